@@ -1,0 +1,13 @@
+# One interface target carries the warnings and sanitizer switches; every target links it.
+add_library(nolt_settings INTERFACE)
+target_compile_options(nolt_settings INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Werror)
+target_compile_definitions(nolt_settings INTERFACE $<$<CONFIG:Debug>:_GLIBCXX_ASSERTIONS>)
+target_include_directories(nolt_settings INTERFACE ${PROJECT_SOURCE_DIR}/src)
+if(NOLT_SANITIZE)
+  target_compile_options(nolt_settings INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined)
+  target_link_options(nolt_settings INTERFACE -fsanitize=address,undefined)
+endif()
+find_package(Threads REQUIRED)
+target_link_libraries(nolt_settings INTERFACE Threads::Threads)

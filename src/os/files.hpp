@@ -1,0 +1,59 @@
+#pragma once
+// File operations; every failure carries the system error text.
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace os {
+
+struct FileInfo {
+  std::uint64_t length = 0;
+  bool is_directory = false;
+};
+
+// Metadata following links.
+std::expected<FileInfo, std::string> file_info(const std::filesystem::path& path);
+
+// An open file for writing; closed by the destructor, or explicitly to see the close error.
+class OutputFile {
+ public:
+  OutputFile() = default;
+  explicit OutputFile(int fd) : fd_(fd) {}
+  OutputFile(OutputFile&& other) noexcept;
+  OutputFile& operator=(OutputFile&& other) noexcept;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile();
+
+  bool is_open() const { return fd_ >= 0; }
+  // Writes every byte, retrying short writes.
+  std::expected<void, std::string> write_all(std::span<const char> bytes);
+  std::expected<void, std::string> close();
+
+ private:
+  int fd_ = -1;
+};
+
+// Creates a new file; fails ("File exists (os error 17)") when one is there already.
+std::expected<OutputFile, std::string> create_exclusive(const std::filesystem::path& path);
+// Creates or truncates a file for writing (mode 0666 less the umask; 0777 less the umask when
+// executable is set, since installed programs must start).
+std::expected<OutputFile, std::string> create_truncate(const std::filesystem::path& path,
+                                                       bool executable = false);
+
+std::expected<std::string, std::string> read_file(const std::filesystem::path& path);
+// Creates or truncates the file and writes all bytes.
+std::expected<void, std::string> write_file(const std::filesystem::path& path,
+                                            std::string_view bytes);
+std::expected<void, std::string> copy_file_replace(const std::filesystem::path& from,
+                                                   const std::filesystem::path& to);
+std::expected<void, std::string> rename_replace(const std::filesystem::path& from,
+                                                const std::filesystem::path& to);
+std::expected<void, std::string> delete_file(const std::filesystem::path& path);
+// Creates the folder and every missing parent; an existing folder is success.
+std::expected<void, std::string> create_folders(const std::filesystem::path& path);
+
+}  // namespace os

@@ -1,0 +1,24 @@
+#pragma once
+// Known folders and the temp folder (Linux: the XDG mapping).
+#include <expected>
+#include <filesystem>
+#include <string>
+
+namespace os {
+
+// Windows' Roaming application data: $XDG_CONFIG_HOME, else ~/.config.
+std::expected<std::filesystem::path, std::string> roaming_app_data_dir();
+// The Desktop: $XDG_DESKTOP_DIR, then ~/.config/user-dirs.dirs, else ~/Desktop.
+std::expected<std::filesystem::path, std::string> desktop_dir();
+// Windows' local application data: $XDG_DATA_HOME, else ~/.local/share.
+std::expected<std::filesystem::path, std::string> local_app_data_dir();
+// The user's home folder ($HOME, else the password database).
+std::expected<std::filesystem::path, std::string> home_dir();
+// Per-user temp folder: $XDG_RUNTIME_DIR, else $TMPDIR, else /tmp.
+std::filesystem::path temp_dir();
+
+// Joins a folder text and a name the way this platform joins paths: a separator between them
+// unless the folder is empty or already ends with one; an empty folder gives the bare name.
+std::string join_path(std::string_view folder, std::string_view name);
+
+}  // namespace os

@@ -1,0 +1,48 @@
+#pragma once
+// Child processes: arguments passed one by one, each standard stream chosen by the caller.
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace os {
+
+enum class Stream { inherit, null_device, capture };
+
+struct ProcessSpec {
+  // A bare name is looked up on PATH; a name with a "/" is used as a path.
+  std::string program;
+  std::vector<std::string> args;
+  Stream in = Stream::inherit;
+  Stream out = Stream::inherit;
+  Stream err = Stream::inherit;
+  std::optional<std::filesystem::path> working_dir;
+};
+
+struct ExitStatus {
+  int code = 0;        // exit code, or 128 + signal number when killed by a signal
+  bool signaled = false;
+};
+
+struct CapturedRun {
+  ExitStatus status;
+  std::string out;  // empty unless out was Stream::capture
+  std::string err;  // empty unless err was Stream::capture
+};
+
+// Starts the process, reads every captured stream to its end (both at once, so neither side can
+// block), and waits for the exit. A start failure gives the system error text.
+std::expected<CapturedRun, std::string> run_and_wait(const ProcessSpec& spec);
+
+// Starts the process and does not wait for it; it leaves no zombie behind.
+std::expected<void, std::string> start_detached(const ProcessSpec& spec);
+
+// Starts a program with a raw command-line tail, which reaches it as one argument; detached.
+std::expected<void, std::string> start_detached_raw(const std::string& program,
+                                                    const std::string& raw_tail,
+                                                    Stream in = Stream::inherit,
+                                                    Stream out = Stream::inherit,
+                                                    Stream err = Stream::inherit);
+
+}  // namespace os
