@@ -11,3 +11,9 @@ if(NOLT_SANITIZE)
 endif()
 find_package(Threads REQUIRED)
 target_link_libraries(nolt_settings INTERFACE Threads::Threads)
+if(NOLT_FUZZ)
+  # Every library gets coverage feedback; the fuzz targets add the libFuzzer main.
+  target_compile_options(nolt_settings INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+    -fno-omit-frame-pointer -Wno-unused-command-line-argument)
+  target_link_options(nolt_settings INTERFACE -fsanitize=address,undefined)
+endif()
