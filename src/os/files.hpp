@@ -39,7 +39,7 @@ class OutputFile {
 
 // Creates a new file; fails ("File exists (os error 17)") when one is there already.
 std::expected<OutputFile, std::string> create_exclusive(const std::filesystem::path& path);
-// Creates or truncates a file for writing (mode 0666 less the umask; 0777 less the umask when
+// Creates or truncates a file for writing (mode 0666 less the umask; 0755 less the umask when
 // executable is set, since installed programs must start).
 std::expected<OutputFile, std::string> create_truncate(const std::filesystem::path& path,
                                                        bool executable = false);

@@ -3,12 +3,13 @@
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace os {
 
 // Windows' Roaming application data: $XDG_CONFIG_HOME, else ~/.config.
 std::expected<std::filesystem::path, std::string> roaming_app_data_dir();
-// The Desktop: $XDG_DESKTOP_DIR, then ~/.config/user-dirs.dirs, else ~/Desktop.
+// The Desktop: $XDG_DESKTOP_DIR, then user-dirs.dirs in the folder above, else ~/Desktop.
 std::expected<std::filesystem::path, std::string> desktop_dir();
 // Windows' local application data: $XDG_DATA_HOME, else ~/.local/share.
 std::expected<std::filesystem::path, std::string> local_app_data_dir();

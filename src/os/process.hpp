@@ -8,6 +8,7 @@
 
 namespace os {
 
+// A captured standard input is an empty one; a detached start treats capture as the null device.
 enum class Stream { inherit, null_device, capture };
 
 struct ProcessSpec {
@@ -21,7 +22,7 @@ struct ProcessSpec {
 };
 
 struct ExitStatus {
-  int code = 0;        // exit code, or 128 + signal number when killed by a signal
+  int code = 0;  // exit code, or 128 + signal number when killed by a signal
   bool signaled = false;
 };
 

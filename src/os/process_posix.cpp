@@ -1,0 +1,234 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "os/error.hpp"
+#include "os/process.hpp"
+
+extern char** environ;
+
+namespace os {
+namespace {
+
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd& operator=(Fd&& other) noexcept {
+    reset(std::exchange(other.fd_, -1));
+    return *this;
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() { reset(); }
+
+  int get() const { return fd_; }
+  void reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+class FileActions {
+ public:
+  FileActions() { ::posix_spawn_file_actions_init(&actions_); }
+  FileActions(const FileActions&) = delete;
+  FileActions& operator=(const FileActions&) = delete;
+  ~FileActions() { ::posix_spawn_file_actions_destroy(&actions_); }
+  posix_spawn_file_actions_t* get() { return &actions_; }
+
+ private:
+  posix_spawn_file_actions_t actions_{};
+};
+
+class SpawnAttributes {
+ public:
+  SpawnAttributes() {
+    ::posix_spawnattr_init(&attributes_);
+    // Children start with default signal handling whatever this process ignores or blocks.
+    sigset_t all;
+    sigset_t none;
+    ::sigfillset(&all);
+    ::sigemptyset(&none);
+    ::posix_spawnattr_setsigdefault(&attributes_, &all);
+    ::posix_spawnattr_setsigmask(&attributes_, &none);
+    ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+  ~SpawnAttributes() { ::posix_spawnattr_destroy(&attributes_); }
+  posix_spawnattr_t* get() { return &attributes_; }
+
+ private:
+  posix_spawnattr_t attributes_{};
+};
+
+struct Pipe {
+  Fd read_end;
+  Fd write_end;
+};
+
+std::expected<Pipe, std::string> make_pipe() {
+  std::array<int, 2> ends{};
+  if (::pipe2(ends.data(), O_CLOEXEC) != 0) return std::unexpected(last_error_text());
+  return Pipe{Fd(ends[0]), Fd(ends[1])};
+}
+
+struct Started {
+  pid_t pid = -1;
+  Fd out;  // read ends of captured streams, else closed
+  Fd err;
+};
+
+// Sets up one standard stream of the child; a captured input is an empty one.
+std::expected<void, std::string> plan_stream(FileActions& actions, Stream stream, int target,
+                                             Fd& parent_end, std::vector<Pipe>& pipes) {
+  if (stream == Stream::inherit) return {};
+  if (stream == Stream::null_device || target == STDIN_FILENO) {
+    int flags = target == STDIN_FILENO ? O_RDONLY : O_WRONLY;
+    int failed = ::posix_spawn_file_actions_addopen(actions.get(), target, "/dev/null", flags, 0);
+    if (failed != 0) return std::unexpected(system_error_text(failed));
+    return {};
+  }
+  auto pipe = make_pipe();
+  if (!pipe) return std::unexpected(pipe.error());
+  int failed = ::posix_spawn_file_actions_adddup2(actions.get(), pipe->write_end.get(), target);
+  if (failed != 0) return std::unexpected(system_error_text(failed));
+  parent_end = std::move(pipe->read_end);
+  // The write end must stay open until the child has been spawned.
+  pipes.push_back(std::move(*pipe));
+  return {};
+}
+
+std::expected<Started, std::string> spawn(const std::string& program,
+                                          const std::vector<std::string>& args, Stream in,
+                                          Stream out, Stream err,
+                                          const std::optional<std::filesystem::path>& working_dir) {
+  FileActions actions;
+  Started started;
+  std::vector<Pipe> pipes;
+  Fd unused;
+  if (auto planned = plan_stream(actions, in, STDIN_FILENO, unused, pipes); !planned) {
+    return std::unexpected(planned.error());
+  }
+  if (auto planned = plan_stream(actions, out, STDOUT_FILENO, started.out, pipes); !planned) {
+    return std::unexpected(planned.error());
+  }
+  if (auto planned = plan_stream(actions, err, STDERR_FILENO, started.err, pipes); !planned) {
+    return std::unexpected(planned.error());
+  }
+  if (working_dir) {
+    int failed = ::posix_spawn_file_actions_addchdir_np(actions.get(), working_dir->c_str());
+    if (failed != 0) return std::unexpected(system_error_text(failed));
+  }
+
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 2);
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+
+  SpawnAttributes attributes;
+  // glibc reports a failed exec in the child as this call's result.
+  int failed = ::posix_spawnp(&started.pid, program.c_str(), actions.get(), attributes.get(),
+                              argv.data(), environ);
+  if (failed != 0) return std::unexpected(system_error_text(failed));
+  return started;
+}
+
+std::expected<ExitStatus, std::string> wait_for(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return std::unexpected(last_error_text());
+  }
+  if (WIFSIGNALED(status)) return ExitStatus{128 + WTERMSIG(status), true};
+  return ExitStatus{WEXITSTATUS(status), false};
+}
+
+// Drains both captured streams at once so that a child filling one pipe never blocks.
+void read_to_end(Fd& out, Fd& err, std::string& out_text, std::string& err_text) {
+  std::array<char, 65536> buffer{};
+  for (;;) {
+    std::array<pollfd, 2> watched{};
+    std::array<std::pair<Fd*, std::string*>, 2> sources{};
+    nfds_t count = 0;
+    for (auto [fd, text] : {std::pair{&out, &out_text}, std::pair{&err, &err_text}}) {
+      if (fd->get() < 0) continue;
+      watched[count] = pollfd{fd->get(), POLLIN, 0};
+      sources[count] = {fd, text};
+      ++count;
+    }
+    if (count == 0) return;
+    if (::poll(watched.data(), count, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    for (nfds_t i = 0; i < count; ++i) {
+      if (watched[i].revents == 0) continue;
+      ssize_t got = ::read(watched[i].fd, buffer.data(), buffer.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        sources[i].first->reset();
+        continue;
+      }
+      sources[i].second->append(buffer.data(), static_cast<std::size_t>(got));
+    }
+  }
+}
+
+std::expected<void, std::string> release(pid_t pid) {
+  // A reaper collects the exit status so that the child never lingers as a zombie.
+  try {
+    std::thread([pid] {
+      int status = 0;
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (const std::system_error& error) {
+    return std::unexpected(system_error_text(error.code().value()));
+  }
+  return {};
+}
+
+}  // namespace
+
+std::expected<CapturedRun, std::string> run_and_wait(const ProcessSpec& spec) {
+  auto started = spawn(spec.program, spec.args, spec.in, spec.out, spec.err, spec.working_dir);
+  if (!started) return std::unexpected(started.error());
+  CapturedRun run;
+  read_to_end(started->out, started->err, run.out, run.err);
+  auto status = wait_for(started->pid);
+  if (!status) return std::unexpected(status.error());
+  run.status = *status;
+  return run;
+}
+
+std::expected<void, std::string> start_detached(const ProcessSpec& spec) {
+  // A captured stream of a detached child has no reader; it gets the null device instead.
+  auto uncaptured = [](Stream s) { return s == Stream::capture ? Stream::null_device : s; };
+  auto started = spawn(spec.program, spec.args, uncaptured(spec.in), uncaptured(spec.out),
+                       uncaptured(spec.err), spec.working_dir);
+  if (!started) return std::unexpected(started.error());
+  return release(started->pid);
+}
+
+std::expected<void, std::string> start_detached_raw(const std::string& program,
+                                                    const std::string& raw_tail, Stream in,
+                                                    Stream out, Stream err) {
+  return start_detached(ProcessSpec{program, {raw_tail}, in, out, err, std::nullopt});
+}
+
+}  // namespace os

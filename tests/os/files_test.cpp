@@ -1,0 +1,96 @@
+#include "os/files.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "tests/support/temp_folder.hpp"
+
+namespace {
+
+class Files : public ::testing::Test {
+ protected:
+  test_support::TempFolder temp;
+};
+
+mode_t mode_of(const std::filesystem::path& path) {
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  return info.st_mode & 0777;
+}
+
+TEST_F(Files, ExclusiveCreateRefusesExistingFile) {
+  auto first = os::create_exclusive(temp / "lock");
+  ASSERT_TRUE(first.has_value()) << first.error();
+  ASSERT_TRUE(first->write_all(std::string_view("1234\n")));
+  ASSERT_TRUE(first->close());
+  auto second = os::create_exclusive(temp / "lock");
+  ASSERT_FALSE(second.has_value());
+  EXPECT_EQ(second.error(), "File exists (os error 17)");
+  EXPECT_EQ(os::read_file(temp / "lock").value(), "1234\n");
+}
+
+TEST_F(Files, RenameAndCopyReplaceExistingFile) {
+  ASSERT_TRUE(os::write_file(temp / "new", "new"));
+  ASSERT_TRUE(os::write_file(temp / "old", "old and longer"));
+  ASSERT_TRUE(os::rename_replace(temp / "new", temp / "old"));
+  EXPECT_EQ(os::read_file(temp / "old").value(), "new");
+  EXPECT_FALSE(std::filesystem::exists(temp / "new"));
+
+  ASSERT_TRUE(os::write_file(temp / "copy", "previous content"));
+  ASSERT_TRUE(os::copy_file_replace(temp / "old", temp / "copy"));
+  EXPECT_EQ(os::read_file(temp / "copy").value(), "new");
+  EXPECT_EQ(os::read_file(temp / "old").value(), "new");
+}
+
+TEST_F(Files, TruncateReplacesContentAndSetsModeLessUmask) {
+  mode_t old_mask = ::umask(022);
+  ASSERT_TRUE(os::write_file(temp / "plain", "a long first content"));
+  ASSERT_TRUE(os::write_file(temp / "plain", "b"));
+  EXPECT_EQ(os::read_file(temp / "plain").value(), "b");
+  EXPECT_EQ(mode_of(temp / "plain"), 0644U);
+  ASSERT_TRUE(os::create_truncate(temp / "program", true));
+  EXPECT_EQ(mode_of(temp / "program"), 0755U);
+  ::umask(077);
+  ASSERT_TRUE(os::create_truncate(temp / "private", true));
+  EXPECT_EQ(mode_of(temp / "private"), 0700U);
+  ::umask(old_mask);
+}
+
+TEST_F(Files, FailuresCarrySystemErrorText) {
+  std::filesystem::create_directory(temp / "dir");
+  ASSERT_TRUE(os::write_file(temp / "file", "x"));
+  EXPECT_EQ(os::read_file(temp / "missing").error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(os::read_file(temp / "dir").error(), "Is a directory (os error 21)");
+  EXPECT_EQ(os::create_truncate(temp / "dir").error(), "Is a directory (os error 21)");
+  EXPECT_EQ(os::delete_file(temp / "missing").error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(os::rename_replace(temp / "missing", temp / "x").error(),
+            "No such file or directory (os error 2)");
+  EXPECT_EQ(os::file_info(temp / "missing").error(), "No such file or directory (os error 2)");
+  EXPECT_FALSE(os::create_folders(temp / "file" / "sub").has_value());
+  EXPECT_FALSE(os::copy_file_replace(temp / "missing", temp / "x").has_value());
+}
+
+TEST_F(Files, InfoFoldersAndDelete) {
+  ASSERT_TRUE(os::write_file(temp / "f", "12345"));
+  auto info = os::file_info(temp / "f");
+  ASSERT_TRUE(info.has_value());
+  EXPECT_EQ(info->length, 5U);
+  EXPECT_FALSE(info->is_directory);
+
+  ASSERT_TRUE(os::create_folders(temp / "a" / "b" / "c"));
+  ASSERT_TRUE(os::create_folders(temp / "a" / "b" / "c"));
+  EXPECT_TRUE(os::file_info(temp / "a" / "b").value().is_directory);
+
+  ASSERT_TRUE(os::delete_file(temp / "f"));
+  EXPECT_FALSE(std::filesystem::exists(temp / "f"));
+}
+
+TEST_F(Files, WriteAfterCloseIsAnError) {
+  auto file = os::create_truncate(temp / "f");
+  ASSERT_TRUE(file.has_value());
+  ASSERT_TRUE(file->close());
+  EXPECT_FALSE(file->is_open());
+  EXPECT_FALSE(file->write_all(std::string_view("x")).has_value());
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+#include "os/folders.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "os/files.hpp"
+#include "tests/support/scoped_env.hpp"
+#include "tests/support/temp_folder.hpp"
+
+namespace {
+
+using Lookup = std::function<std::expected<std::filesystem::path, std::string>()>;
+
+struct FolderCase {
+  const char* name;
+  Lookup lookup;
+  const char* variable;
+  std::optional<std::string> value;
+  std::string expected;
+};
+
+TEST(KnownFolders, MapXdgVariablesAndHomeFallbacks) {
+  const FolderCase cases[] = {
+      {"roaming set", os::roaming_app_data_dir, "XDG_CONFIG_HOME", "/x/config", "/x/config"},
+      {"roaming unset", os::roaming_app_data_dir, "XDG_CONFIG_HOME", std::nullopt, "/h/.config"},
+      {"roaming relative", os::roaming_app_data_dir, "XDG_CONFIG_HOME", "rel", "/h/.config"},
+      {"roaming empty", os::roaming_app_data_dir, "XDG_CONFIG_HOME", "", "/h/.config"},
+      {"local set", os::local_app_data_dir, "XDG_DATA_HOME", "/x/data", "/x/data"},
+      {"local unset", os::local_app_data_dir, "XDG_DATA_HOME", std::nullopt, "/h/.local/share"},
+      {"desktop set", os::desktop_dir, "XDG_DESKTOP_DIR", "/x/desk", "/x/desk"},
+      {"desktop unset", os::desktop_dir, "XDG_DESKTOP_DIR", std::nullopt, "/h/Desktop"},
+  };
+  for (const auto& c : cases) {
+    test_support::ScopedEnv env;
+    env.set("HOME", "/h");
+    for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DESKTOP_DIR"}) {
+      env.set(v, std::nullopt);
+    }
+    env.set(c.variable, c.value);
+    auto found = c.lookup();
+    ASSERT_TRUE(found.has_value()) << c.name << ": " << found.error();
+    EXPECT_EQ(found->string(), c.expected) << c.name;
+  }
+}
+
+TEST(KnownFolders, DesktopFromUserDirsFile) {
+  test_support::TempFolder temp;
+  const std::pair<const char*, std::string> cases[] = {
+      {"XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n", "/h/Bureau"},
+      {"# c\nXDG_MUSIC_DIR=\"$HOME/M\"\nXDG_DESKTOP_DIR=\"/abs/desk\"\n", "/abs/desk"},
+      {"XDG_DESKTOP_DIR=\"$HOME\"\n", "/h"},
+      {"XDG_DESKTOP_DIR=\"relative\"\n", "/h/Desktop"},
+  };
+  for (const auto& [content, expected] : cases) {
+    test_support::ScopedEnv env;
+    env.set("HOME", "/h");
+    env.set("XDG_DESKTOP_DIR", std::nullopt);
+    env.set("XDG_CONFIG_HOME", temp.path().string());
+    ASSERT_TRUE(os::write_file(temp / "user-dirs.dirs", content));
+    EXPECT_EQ(os::desktop_dir().value(), expected) << content;
+  }
+}
+
+TEST(KnownFolders, HomeComesFromEnvironmentOrPasswordDatabase) {
+  test_support::ScopedEnv env;
+  env.set("HOME", "/h");
+  EXPECT_EQ(os::home_dir().value(), "/h");
+  env.set("HOME", std::nullopt);
+  auto home = os::home_dir();
+  // The password database of a test machine has a home for the current user.
+  ASSERT_TRUE(home.has_value()) << home.error();
+  EXPECT_TRUE(home->is_absolute());
+}
+
+TEST(TempDir, PrefersRuntimeDirThenTmpdir) {
+  test_support::ScopedEnv env;
+  env.set("XDG_RUNTIME_DIR", "/run/user/9");
+  env.set("TMPDIR", "/var/t");
+  EXPECT_EQ(os::temp_dir(), "/run/user/9");
+  env.set("XDG_RUNTIME_DIR", std::nullopt);
+  EXPECT_EQ(os::temp_dir(), "/var/t");
+  env.set("TMPDIR", std::nullopt);
+  EXPECT_EQ(os::temp_dir(), "/tmp");
+}
+
+TEST(JoinPath, AddsOneSeparatorOnlyWhenNeeded) {
+  EXPECT_EQ(os::join_path("/a/b", "c"), "/a/b/c");
+  EXPECT_EQ(os::join_path("/a/b/", "c"), "/a/b/c");
+  EXPECT_EQ(os::join_path("", "c"), "c");
+  EXPECT_EQ(os::join_path(".", "Nolt.lnk"), "./Nolt.lnk");
+}
+
+}  // namespace
