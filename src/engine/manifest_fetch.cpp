@@ -1,0 +1,45 @@
+// Fetches "version.json" from the built-in endpoint, bounded in size, as text.
+#include <algorithm>
+#include <span>
+
+#include "engine/manifest.hpp"
+#include "engine/utf8_lossy.hpp"
+
+namespace engine {
+
+extern const std::string_view DEFAULT_BASE_URL;
+constexpr std::string_view DEFAULT_BASE_URL = NOLT_BASE_URL;
+
+// Avoids every word the page sorts errors by, so it falls to the general message.
+extern const std::string_view MANIFEST_TOO_LARGE;
+constexpr std::string_view MANIFEST_TOO_LARGE =
+    "The version file is larger than the 10485760-byte limit.";
+
+std::expected<std::string, std::string> fetch_manifest(std::string_view base_url,
+                                                       const net::TrustRoots& roots) {
+  const std::string url = std::string(base_url) + "/version.json";
+  auto response = net::get(url, roots);
+  if (!response) return std::unexpected("version.json: " + response.error());
+
+  // One byte past the limit is enough to know the body is too large.
+  constexpr std::size_t READ_LIMIT = MAX_MANIFEST_BYTES + 1;
+  constexpr std::size_t CHUNK = 64 * 1024;
+  std::string body;
+  while (body.size() < READ_LIMIT) {
+    const std::size_t filled = body.size();
+    const std::size_t room = std::min(CHUNK, READ_LIMIT - filled);
+    body.resize(filled + room);
+    const auto count = response->read(std::span<char>(body.data() + filled, room));
+    if (!count) return std::unexpected(count.error());
+    body.resize(filled + *count);
+    if (*count == 0) break;
+  }
+  if (body.size() > MAX_MANIFEST_BYTES) return std::unexpected(std::string(MANIFEST_TOO_LARGE));
+  return decode_utf8_lossy(std::move(body));
+}
+
+std::expected<std::string, std::string> fetch_manifest() {
+  return fetch_manifest(DEFAULT_BASE_URL, net::builtin_roots());
+}
+
+}  // namespace engine
