@@ -7,9 +7,6 @@
 
 namespace engine {
 
-extern const std::string_view DEFAULT_BASE_URL;
-constexpr std::string_view DEFAULT_BASE_URL = NOLT_BASE_URL;
-
 // Avoids every word the page sorts errors by, so it falls to the general message.
 extern const std::string_view MANIFEST_TOO_LARGE;
 constexpr std::string_view MANIFEST_TOO_LARGE =
