@@ -15,13 +15,14 @@ const PAGE_FILES = ["/index.html", "/app.js", "/ui.js", "/styles.css", "/logo.pn
 export async function startServer() {
   const requests = [];
   const server = createServer(async (req, res) => {
-    requests.push(req.url);
-    if (!PAGE_FILES.includes(req.url)) {
+    const path = req.url.split("?")[0];
+    requests.push(path);
+    if (!PAGE_FILES.includes(path)) {
       res.writeHead(404).end();
       return;
     }
-    const body = await readFile(join(UI_DIR, req.url.slice(1)));
-    res.writeHead(200, { "content-type": TYPES[req.url.split(".").pop()] }).end(body);
+    const body = await readFile(join(UI_DIR, path.slice(1)));
+    res.writeHead(200, { "content-type": TYPES[path.split(".").pop()] }).end(body);
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   const { port } = server.address();
@@ -53,16 +54,19 @@ export async function startBrowser() {
   };
 }
 
-// Runs in the page before its scripts. `answers` maps a command to {value}, {error} or
-// {defer: true}; a deferred call waits until the test settles it with settle().
-function installFakeBridge(setup) {
+// Runs in the page before its scripts; the fake's setup comes in the page address. `answers` maps
+// a command to {value}, {error} or {defer: true}; a deferred call waits until the test settles it.
+function installFakeBridge() {
+  const setup = JSON.parse(new URLSearchParams(location.search).get("setup") || "{}");
+  const answers = setup.answers || {};
   const calls = [];
   const handlers = [];
   const pending = {};
+  const later = (name) => new Promise((resolve, reject) => (pending[name] = { resolve, reject }));
   const answer = (name, args) => {
     calls.push(args === undefined ? { name } : { name, args });
-    const a = setup.answers[name];
-    if (a && a.defer) return new Promise((resolve, reject) => (pending[name] = { resolve, reject }));
+    const a = answers[name];
+    if (a && a.defer) return later(name);
     if (a && "error" in a) return Promise.reject(a.error);
     return Promise.resolve(a ? a.value : null);
   };
@@ -77,16 +81,42 @@ function installFakeBridge(setup) {
     },
   };
   Object.defineProperty(window, "__fake", { value: fake });
+  // Chromium normalises a style width when it is read back, so the fill's widths are recorded as
+  // written, on the element that the page looks up.
+  const widths = [];
+  Object.defineProperty(window, "__widths", { value: widths });
+  const byId = Document.prototype.getElementById;
+  Document.prototype.getElementById = function (id) {
+    const node = byId.call(this, id);
+    if (id === "bar-fill" && node && !node.__spied) {
+      node.__spied = true;
+      const style = node.style;
+      Object.defineProperty(style, "width", {
+        get: () => style.getPropertyValue("width"),
+        set: (v) => {
+          widths.push(v);
+          style.setProperty("width", v);
+        },
+      });
+    }
+    return node;
+  };
   if (setup.noBridge) return;
   const bridge = {
     invoke: (command, args) => answer(command, args),
     closeWindow: () => answer("closeWindow"),
   };
   if (!setup.noListen) {
+    // The subscription is in place at once; a deferred listen only holds back its promise.
     bridge.listen = (event, handler) => {
-      calls.push({ name: "listen", args: event });
-      if (setup.answers.listen && "error" in setup.answers.listen) return Promise.reject(setup.answers.listen.error);
       handlers.push(handler);
+      const a = answers.listen;
+      calls.push({ name: "listen", args: event });
+      if (a && a.defer) return later("listen");
+      if (a && "error" in a) {
+        handlers.pop();
+        return Promise.reject(a.error);
+      }
       return Promise.resolve(() => {});
     };
   }
@@ -94,26 +124,40 @@ function installFakeBridge(setup) {
   window.noltBridge = bridge;
 }
 
-// A fresh page with a fake clock. `answers` as above; get_config answers an install folder unless
-// told otherwise.
-export async function openPage(browser, server, { answers = {}, noBridge = false, noListen = false, noDialog = false,
-  reducedMotion = "no-preference", clock = true } = {}) {
+// A page with the fake bridge and a clock that stands still unless a test moves it.
+export async function newPage(browser, { reducedMotion = "no-preference", clock = true } = {}) {
   const page = await browser.context.newPage();
   const errors = [];
   page.on("pageerror", (e) => errors.push(String(e)));
   await page.emulateMedia({ reducedMotion });
-  if (clock) await page.clock.install({ time: new Date("2026-01-01T00:00:00Z") });
-  const setup = { answers: { get_config: { value: { installDir: "C:\\Users\\ayse\\AppData\\Roaming\\Nolt" } }, ...answers },
-    noBridge, noListen, noDialog };
-  await page.addInitScript(installFakeBridge, setup);
-  await page.goto(server.url);
-  await settle(page);
+  if (clock) {
+    await page.clock.install({ time: new Date("2026-01-01T00:00:00Z") });
+    await page.clock.pauseAt(new Date("2026-01-01T00:00:10Z"));
+  }
+  await page.addInitScript(installFakeBridge);
   return { page, errors };
 }
 
-// Lets pending promise callbacks of the page run.
+// Loads the page afresh with this setup of the fake; get_config answers an install folder unless
+// told otherwise.
+export async function load(page, server, { answers = {}, noBridge = false, noListen = false, noDialog = false } = {}) {
+  const setup = { answers: { get_config: { value: { installDir: DEFAULT_DIR } }, ...answers }, noBridge, noListen, noDialog };
+  await page.goto(server.url + "?setup=" + encodeURIComponent(JSON.stringify(setup)));
+  await settle(page);
+  return page;
+}
+
+export const DEFAULT_DIR = "C:\\Users\\ayse\\AppData\\Roaming\\Nolt";
+
+export async function openPage(browser, server, options = {}) {
+  const opened = await newPage(browser, options);
+  await load(opened.page, server, options);
+  return opened;
+}
+
+// Each evaluation is a task of its own, so the page's pending promise callbacks have run by then.
 export async function settle(page) {
-  for (let i = 0; i < 3; i++) await page.evaluate(() => new Promise((r) => setTimeout(r, 0)).catch(() => {}));
+  for (let i = 0; i < 2; i++) await page.evaluate(() => 0);
 }
 
 export async function tick(page, ms) {
@@ -121,6 +165,7 @@ export async function tick(page, ms) {
   await settle(page);
 }
 
+export const widths = (page) => page.evaluate(() => [...window.__widths]);
 export const calls = (page) => page.evaluate(() => window.__fake.calls.map((c) => ({ ...c })));
 export const callNames = async (page) => (await calls(page)).map((c) => c.name);
 export async function emit(page, ...payloads) {
