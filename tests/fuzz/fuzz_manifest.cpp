@@ -1,0 +1,27 @@
+// links: nolt_engine
+// Any bytes, as fetch_manifest would hand them over, must give a Manifest or an error text that
+// carries the parse prefix and a position; never a crash.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "engine/manifest.hpp"
+#include "engine/utf8_lossy.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  const std::string text = engine::decode_utf8_lossy(bytes);
+  const auto manifest = engine::parse_manifest(text);
+  if (manifest) {
+    (void)engine::choose_base_url(*manifest);
+  } else {
+    const std::string& error = manifest.error();
+    if (!error.starts_with("version.json parse: ") || error.find(" at line ") == std::string::npos) {
+      std::abort();
+    }
+  }
+  // Raw bytes reach the reader too when a caller skips the decoding.
+  (void)engine::parse_manifest(bytes);
+  return 0;
+}
