@@ -149,8 +149,10 @@ export async function load(page, server, { answers = {}, noBridge = false, noLis
 
 export const DEFAULT_DIR = "C:\\Users\\ayse\\AppData\\Roaming\\Nolt";
 
+// `route` serves the two scripts empty, so that the markup shows as it is before any script.
 export async function openPage(browser, server, options = {}) {
   const opened = await newPage(browser, options);
+  if (options.route) await opened.page.route(/\/(app|ui)\.js$/, (r) => r.fulfill({ contentType: "text/javascript", body: "" }));
   await load(opened.page, server, options);
   return opened;
 }
