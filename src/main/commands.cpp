@@ -1,0 +1,130 @@
+#include "main/commands.hpp"
+
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+#include <thread>
+
+#include "main/fatal.hpp"
+#include "main/install_folder.hpp"
+#include "main/settings.hpp"
+#include "main/text.hpp"
+#include "os/files.hpp"
+#include "os/folders.hpp"
+#include "os/process.hpp"
+
+namespace shell {
+namespace {
+
+// The run's events go to the page through the handle's clone; the first one comes right after the
+// run cleared CANCEL_REQUESTED, so a cancel that came before is put back then.
+engine::EventSink make_sink(std::shared_ptr<host::App> app, std::shared_ptr<RunGate> gate) {
+  auto first_event = std::make_shared<std::atomic<bool>>(true);
+  return [app = std::move(app), gate = std::move(gate), first_event](std::string_view name,
+                                                                     std::string_view payload) {
+    if (first_event->exchange(false) && gate->cancel_pending.load()) {
+      engine::CANCEL_REQUESTED.exchange(true);
+    }
+    app->emit(name, payload);
+  };
+}
+
+// The caller has already set the gate's under_way.
+void start_run(const Worker& worker, std::shared_ptr<host::App> app, std::string folder,
+               const std::shared_ptr<RunGate>& gate) {
+  gate->cancel_pending.store(false);
+  engine::EventSink sink = make_sink(std::move(app), gate);
+  try {
+    std::thread([worker, sink = std::move(sink), folder = std::move(folder), gate]() mutable {
+      worker(std::move(sink), engine::InstallRequest{std::move(folder)});
+      gate->under_way.store(false);
+    }).detach();
+  } catch (const std::system_error& error) {
+    fatal_error("unable to start the install thread", error.what());
+  }
+}
+
+void quit_app(host::Call& call) {
+  call.app()->request_exit(0);
+  call.resolve(nullptr);
+}
+
+void get_config(host::Call& call) { call.resolve(load_config()); }
+
+void launch_nolt(host::Call& call) {
+  const std::string folder = install_folder_for_launch(load_config());
+  const std::string program = os::join_path(folder, "Nolt.exe");
+  if (!os::file_info(program)) {
+    call.reject(NOLT_NOT_FOUND);
+    return;
+  }
+  os::ProcessSpec spec;
+  // Absolute, so neither the PATH search nor the new working folder changes which file starts.
+  std::error_code error;
+  spec.program = std::filesystem::absolute(program, error).string();
+  if (error) spec.program = program;
+  spec.args = {"--from-bootstrap"};
+  // An empty folder is the current one, which the child inherits.
+  if (!folder.empty()) spec.working_dir = std::filesystem::path(folder);
+  if (const auto started = os::start_detached(spec); !started) {
+    call.reject(started.error());
+    return;
+  }
+  call.resolve(nullptr);
+}
+
+void start_install(host::Call& call, const Shell& shell) {
+  auto app = call.app();
+  const auto dir = call.string_arg("dir");
+  if (!dir) {
+    call.reject(dir.error());
+    return;
+  }
+  // Runs never overlap: the page keeps following the run under way through its events.
+  if (shell.runs->under_way.exchange(true)) {
+    call.resolve(nullptr);
+    return;
+  }
+  const std::string_view trimmed = trim_unicode_whitespace(*dir);
+  std::string folder =
+      trimmed.empty() ? install_folder_for_blank_start(load_config()) : std::string(trimmed);
+  save_config(folder);
+  start_run(shell.workers.install, std::move(app), std::move(folder), shell.runs);
+  call.resolve(nullptr);
+}
+
+void cancel_install(host::Call& call, const Shell& shell) {
+  engine::CANCEL_REQUESTED.exchange(true);
+  if (shell.runs->under_way.load()) shell.runs->cancel_pending.store(true);
+  call.resolve(nullptr);
+}
+
+}  // namespace
+
+bool dispatch_command(host::Call& call, const Shell& shell) {
+  const std::string_view name = call.name();
+  if (name == "quit_app") {
+    quit_app(call);
+  } else if (name == "get_config") {
+    get_config(call);
+  } else if (name == "launch_nolt") {
+    launch_nolt(call);
+  } else if (name == "start_install") {
+    start_install(call, shell);
+  } else if (name == "cancel_install") {
+    cancel_install(call, shell);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+std::expected<void, std::string> setup_app(const std::shared_ptr<host::App>& app,
+                                           const Shell& shell) {
+  if (!shell.check) return {};
+  if (shell.runs->under_way.exchange(true)) return {};
+  start_run(shell.workers.check, app, install_folder_for_check(load_config()), shell.runs);
+  return {};
+}
+
+}  // namespace shell

@@ -1,0 +1,43 @@
+#pragma once
+// The five native commands the page calls, and the setup hook that starts a "--check" run.
+#include <atomic>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/run.hpp"
+#include "host/host.hpp"
+
+namespace shell {
+
+using Worker = std::function<void(engine::EventSink sink, engine::InstallRequest request)>;
+
+struct Workers {
+  Worker install = engine::install_worker;
+  Worker check = engine::check_worker;
+};
+
+// Kept apart from the commands so runs never overlap; shared with the run's worker thread.
+struct RunGate {
+  std::atomic<bool> under_way{false};
+  // A cancel that came while a run was starting, which the run's own clearing would wipe.
+  std::atomic<bool> cancel_pending{false};
+};
+
+// What the commands and the setup hook share; main builds one and the host's handlers hold it.
+struct Shell {
+  bool check = false;
+  Workers workers;
+  std::shared_ptr<RunGate> runs = std::make_shared<RunGate>();
+};
+
+inline constexpr std::string_view NOLT_NOT_FOUND = "Nolt.exe bulunamadı";
+
+// True when the name is one of the five; the call has then been answered.
+bool dispatch_command(host::Call& call, const Shell& shell);
+// Starts the "--check" run when the flag was given; always succeeds.
+std::expected<void, std::string> setup_app(const std::shared_ptr<host::App>& app,
+                                           const Shell& shell);
+
+}  // namespace shell
