@@ -1,2 +1,156 @@
-// Replaced by the real context build; for now it only keeps the headers compiling.
 #include "host/app_context.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "host/compiled_data.hpp"
+
+namespace host {
+namespace {
+
+using nlohmann::json;
+
+// The compiled-in configuration is part of the program; if it is broken, nothing can run.
+[[noreturn]] void broken(std::string_view what) {
+  std::fprintf(stderr, "broken application context: %.*s\n", static_cast<int>(what.size()),
+               what.data());
+  std::abort();
+}
+
+template <typename T>
+T take(std::expected<T, std::string> value) {
+  if (!value) broken(value.error());
+  return std::move(*value);
+}
+
+json parse_config(std::span<const unsigned char> bytes, std::string_view name) {
+  json value = json::parse(as_text(bytes), nullptr, false);
+  if (value.is_discarded() || !value.is_object()) broken(std::string(name) + " is not JSON");
+  return value;
+}
+
+// The value at a "/"-separated pointer, which must exist and have the wanted type.
+template <typename T>
+T required(const json& root, const char* pointer) {
+  json::json_pointer at(pointer);
+  if (!root.contains(at)) broken(std::string("missing ") + pointer);
+  try {
+    return root.at(at).get<T>();
+  } catch (const json::exception&) {
+    broken(std::string("wrong type at ") + pointer);
+  }
+}
+
+std::optional<Color> parse_color(std::string_view text) {
+  if (text.size() != 7 && text.size() != 9) return std::nullopt;
+  if (text.front() != '#') return std::nullopt;
+  auto channel = [&](std::size_t at) -> int {
+    int value = 0;
+    for (std::size_t i = at; i < at + 2; ++i) {
+      char c = text[i];
+      int digit = c >= '0' && c <= '9'   ? c - '0'
+                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                         : -1;
+      if (digit < 0) return -1;
+      value = value * 16 + digit;
+    }
+    return value;
+  };
+  int red = channel(1), green = channel(3), blue = channel(5);
+  int alpha = text.size() == 9 ? channel(7) : 255;
+  if (red < 0 || green < 0 || blue < 0 || alpha < 0) return std::nullopt;
+  return Color{static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
+               static_cast<std::uint8_t>(blue), static_cast<std::uint8_t>(alpha)};
+}
+
+WindowConfig window_record(const json& config) {
+  WindowConfig window;
+  window.label = required<std::string>(config, "/label");
+  window.title = required<std::string>(config, "/title");
+  window.url = required<std::string>(config, "/url");
+  window.width = required<double>(config, "/width");
+  window.height = required<double>(config, "/height");
+  window.center = required<bool>(config, "/center");
+  window.resizable = required<bool>(config, "/resizable");
+  window.decorations = required<bool>(config, "/decorations");
+  window.background_color = parse_color(required<std::string>(config, "/backgroundColor"));
+  if (!window.background_color) broken("bad backgroundColor");
+  window.create = required<bool>(config, "/create");
+  window.visible = required<bool>(config, "/visible");
+  window.focus = required<bool>(config, "/focus");
+  window.focusable = required<bool>(config, "/focusable");
+  window.closable = required<bool>(config, "/closable");
+  window.maximizable = required<bool>(config, "/maximizable");
+  window.minimizable = required<bool>(config, "/minimizable");
+  window.shadow = required<bool>(config, "/shadow");
+  window.fullscreen = required<bool>(config, "/fullscreen");
+  window.maximized = required<bool>(config, "/maximized");
+  window.transparent = required<bool>(config, "/transparent");
+  window.always_on_top = required<bool>(config, "/alwaysOnTop");
+  window.always_on_bottom = required<bool>(config, "/alwaysOnBottom");
+  window.skip_taskbar = required<bool>(config, "/skipTaskbar");
+  window.content_protected = required<bool>(config, "/contentProtected");
+  window.visible_on_all_workspaces = required<bool>(config, "/visibleOnAllWorkspaces");
+  window.drag_drop_enabled = required<bool>(config, "/dragDropEnabled");
+  if (config.contains("devtools")) window.devtools = required<bool>(config, "/devtools");
+  if (config.contains("theme")) window.theme = required<std::string>(config, "/theme");
+  return window;
+}
+
+HostSettings host_settings(const json& app, std::string_view identifier) {
+  HostSettings settings;
+  settings.global_bridge = required<bool>(app, "/app/globalBridge");
+  if (!required<json>(app, "/app/security/csp").is_null()) {
+    settings.content_security_policy = required<std::string>(app, "/app/security/csp");
+  }
+  settings.freeze_prototype = required<bool>(app, "/app/security/freezePrototype");
+  settings.isolated_bridge = required<bool>(app, "/app/security/isolation");
+  settings.user_file_protocol = required<bool>(app, "/app/security/userFileProtocol");
+  settings.tray_icon = required<bool>(app, "/app/trayIcon");
+  settings.own_menu = required<bool>(app, "/app/menu");
+  settings.plugin_config_json = required<json>(app, "/plugins").dump();
+  settings.web_view_data_folder_name = std::string(identifier);
+  return settings;
+}
+
+}  // namespace
+
+AppContext build_app_context(const EmbeddedAssets& assets) {
+  json app = parse_config(compiled_app_config(), "config/app.json");
+  AppContext context;
+
+  context.product_name = required<std::string>(app, "/productName");
+  context.version = required<std::string>(app, "/version");
+  context.identifier = required<std::string>(app, "/identifier");
+
+  context.windows.push_back(window_record(parse_config(compiled_window_config(), "config/window.json")));
+
+  context.frontend_folder = required<std::string>(app, "/build/frontendDist");
+  context.bundle_icons = required<std::vector<std::string>>(app, "/bundle/icon");
+  context.settings = host_settings(app, context.identifier);
+
+  context.assets = &assets;
+  context.default_window_icon = load_default_window_icon();
+
+  context.package.product_name = context.product_name;
+  context.package.version = context.version;
+  context.package.semantic_version = take(parse_semantic_version(context.version));
+  context.semantic_version = context.package.semantic_version;
+  context.package.authors = required<std::string>(app, "/package/authors");
+  context.package.description = required<std::string>(app, "/package/description");
+  context.package.name = required<std::string>(app, "/package/name");
+
+  context.permission_manifests =
+      take(parse_permission_manifests(as_text(compiled_permission_catalogue())));
+  context.permissions = take(resolve_permissions(
+      context.permission_manifests, take(parse_capability(as_text(compiled_capability())))));
+
+  context.bridge_scripts = {as_text(compiled_core_bridge()), as_text(compiled_dialog_bridge())};
+  return context;
+}
+
+AppContext context_worker(const EmbeddedAssets& assets) { return build_app_context(assets); }
+
+}  // namespace host

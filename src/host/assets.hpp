@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/asset_hash.hpp"
+
 namespace host {
 
 struct StoredAsset {
@@ -18,16 +20,14 @@ struct StoredAsset {
   std::span<const unsigned char> brotli;
 };
 
-// Made by tools/embed: `slots` is a perfect-hash table of the exact stored paths.
+// Made by tools/embed: `slots` is a perfect-hash table of the exact stored paths; a path lives
+// in slot asset_path_hash(path, hash_seed) % slots.size().
 struct EmbeddedAssets {
   std::span<const StoredAsset> slots;
   std::uint32_t hash_seed = 0;
   // For "ui.js" and "app.js", in that order: "'sha256-<base64>'" of the CR LF -> LF text.
   std::array<std::string_view, 2> script_hashes;
 };
-
-// The hash the embedder used to place the paths; slot = asset_path_hash(path, seed) % slots.
-std::uint32_t asset_path_hash(std::string_view path, std::uint32_t seed);
 
 // The stored entry for exactly this path (letter case included), or null.
 const StoredAsset* find_asset(const EmbeddedAssets& assets, std::string_view path);

@@ -14,7 +14,7 @@ enum class PageOrigin { local, remote };
 
 struct GrantedCommand {
   std::string key;  // "<plugin>:<command>"
-  bool local_only = true;
+  bool local = true;  // the call must come from a page served from the embedded assets
   std::vector<std::string> windows;  // window-label patterns; "*" matches any label
 };
 
@@ -32,8 +32,12 @@ struct PluginPermissions {
 };
 
 struct PermissionManifests {
+  std::vector<std::string> core_plugins;  // the plugins whose default sets "core:default" bundles
   std::vector<PluginPermissions> plugins;
 };
+
+const PluginPermissions* find_plugin(const PermissionManifests& manifests,
+                                     std::string_view plugin);
 
 // What a window may do, before resolution: permission identifiers such as "core:default",
 // "dialog:default" or "core:window:allow-close".

@@ -15,10 +15,11 @@ struct WindowIcon {
   std::vector<unsigned char> rgba;  // width * height * 4 bytes: red, green, blue, alpha
 };
 
-// The large-icon size of the desktop; a value below 1 is taken as 32.
+// The large-icon size of the desktop.
 int large_icon_size();
 
-// The image of `size` pixels square made from an .ico file (PNG or 32-bit bitmap entries).
+// The image of `size` pixels square (a size below 1 is taken as 32) made from an .ico file with
+// PNG or 32-bit bitmap entries.
 std::expected<WindowIcon, std::string> decode_icon(std::span<const unsigned char> ico, int size);
 
 // The program's own icon at the large-icon size, or none when it is missing or broken.
