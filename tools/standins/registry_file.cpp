@@ -1,5 +1,7 @@
 #include "tools/standins/registry_file.hpp"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <charconv>
 #include <sstream>
@@ -118,7 +120,8 @@ std::expected<void, std::string> save_registry(const std::filesystem::path& file
   }
   if (auto made = os::create_folders(file.parent_path()); !made) return made;
   auto temporary = file;
-  temporary += ".tmp";
+  // Two reg runs at once must not share one temporary file.
+  temporary += ".tmp." + std::to_string(::getpid());
   if (auto written = os::write_file(temporary, text); !written) return written;
   return os::rename_replace(temporary, file);
 }
