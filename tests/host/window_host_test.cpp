@@ -1,0 +1,376 @@
+#include "host/host.hpp"
+
+#include <brotli/encode.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "tests/support/scoped_env.hpp"
+#include "tests/support/temp_folder.hpp"
+
+// The real GTK host showing a small page that runs one scenario and reports back through the
+// program's command handler.
+namespace {
+
+using nlohmann::json;
+
+std::string read_source_file(const std::string& relative) {
+  std::ifstream in(std::string(NOLT_SOURCE_DIR) + "/" + relative, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<unsigned char> brotli(const std::string& text) {
+  std::vector<unsigned char> out(BrotliEncoderMaxCompressedSize(text.size()));
+  size_t size = out.size();
+  const bool ok = BrotliEncoderCompress(
+      BROTLI_DEFAULT_QUALITY, 22, BROTLI_MODE_GENERIC, text.size(),
+      reinterpret_cast<const uint8_t*>(text.data()), &size, out.data());
+  EXPECT_TRUE(ok);
+  out.resize(size);
+  return out;
+}
+
+// The page in a one-slot table: every request is answered with it.
+struct TestAssets {
+  std::vector<unsigned char> page = brotli(read_source_file("tests/host/fixtures/host_test_page.html"));
+  host::StoredAsset slot{"/index.html", page};
+  host::EmbeddedAssets table{std::span(&slot, 1), 0, {}};
+  std::string core = read_source_file("src/host/bridge/core.js");
+  std::string dialog = read_source_file("src/host/bridge/dialog.js");
+};
+
+const TestAssets& test_assets() {
+  static const TestAssets assets;
+  return assets;
+}
+
+host::AppContext test_context() {
+  host::AppContext context;
+  context.product_name = "Nolt Bootstrapper";
+  context.identifier = "dev.nolt.windowtests";
+  host::WindowConfig window;
+  window.label = "main";
+  window.title = "Nolt Bootstrapper";
+  window.url = "index.html";
+  window.width = 420;
+  window.height = 520;
+  window.center = true;
+  window.resizable = false;
+  window.decorations = false;
+  window.background_color = host::Color{11, 14, 17, 255};
+  context.windows = {window};
+  context.assets = &test_assets().table;
+  context.bridge_scripts = {test_assets().core, test_assets().dialog};
+  for (const char* key : {"event:listen", "event:unlisten", "dialog:open", "window:start_dragging",
+                          "window:internal_toggle_maximize", "window:close", "window:title",
+                          "window:inner_size", "window:is_resizable", "window:is_decorated",
+                          "window:cursor_position"}) {
+    context.permissions.granted.push_back({key, true, {"main"}});
+  }
+  return context;
+}
+
+// Finds the file chooser the host opened and answers it as the user would.
+void answer_dialog_later(bool accept, std::string* seen_title) {
+  struct Answer {
+    bool accept;
+    std::string* seen_title;
+  };
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, 50,
+      [](gpointer data) -> gboolean {
+        auto* answer = static_cast<Answer*>(data);
+        GList* windows = gtk_window_list_toplevels();
+        GtkWidget* chooser = nullptr;
+        for (GList* item = windows; item != nullptr; item = item->next) {
+          if (GTK_IS_FILE_CHOOSER_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data))) {
+            chooser = GTK_WIDGET(item->data);
+          }
+        }
+        g_list_free(windows);
+        if (chooser == nullptr) return G_SOURCE_CONTINUE;
+        *answer->seen_title = gtk_window_get_title(GTK_WINDOW(chooser));
+        gtk_dialog_response(GTK_DIALOG(chooser),
+                            answer->accept ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL);
+        return G_SOURCE_REMOVE;
+      },
+      new Answer{accept, seen_title}, [](gpointer data) { delete static_cast<Answer*>(data); });
+}
+
+GtkWindow* main_window() {
+  GtkWindow* found = nullptr;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* item = windows; item != nullptr; item = item->next) {
+    const char* shown = gtk_window_get_title(GTK_WINDOW(item->data));
+    if (shown != nullptr && std::string_view(shown) == "Nolt Bootstrapper") found = GTK_WINDOW(item->data);
+  }
+  g_list_free(windows);
+  return found;
+}
+
+std::pair<int, int> main_window_position() {
+  int x = 0;
+  int y = 0;
+  gtk_window_get_position(main_window(), &x, &y);
+  return {x, y};
+}
+
+int visible_windows_titled(const char* title) {
+  int count = 0;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* item = windows; item != nullptr; item = item->next) {
+    const char* shown = gtk_window_get_title(GTK_WINDOW(item->data));
+    if (gtk_widget_get_visible(GTK_WIDGET(item->data)) && shown != nullptr &&
+        std::string_view(shown) == title) {
+      ++count;
+    }
+  }
+  g_list_free(windows);
+  return count;
+}
+
+struct Outcome {
+  int exit_code = -1;
+  json report;
+  int setup_runs = 0;
+  int windows_at_setup = 0;
+  bool exit_hook_ran = false;
+  bool exit_hook_before_return = false;
+  int windows_at_report = 0;
+  std::deque<std::string> dialog_titles;
+  std::vector<std::pair<int, int>> window_positions;  // before each pointer drag, and at the end  // stable addresses for the answering timers
+};
+
+class WindowHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    env_.set("XDG_DATA_HOME", (data_ / "share").string());
+    env_.set("GSETTINGS_BACKEND", "memory");  // the file chooser saves its settings
+  }
+
+  // Runs the host until the page reports or ends the application; a page that never reports
+  // ends the run with 99 after 30 s.
+  Outcome run_scenario(const std::string& name) {
+    Outcome outcome;
+    auto host = host::make_host();
+    std::mutex watchdog_mutex;
+    std::condition_variable watchdog_wake;
+    bool finished = false;
+    std::thread watchdog;
+    std::thread ticker;
+
+    host->register_folder_dialog();
+    host->set_command_handler([&](host::Call& call) {
+      const std::string command(call.name());
+      if (command == "scenario") {
+        call.resolve({{"name", name}, {"folder", data_.path().string()}});
+      } else if (command == "report") {
+        auto result = call.string_arg("result");
+        outcome.report = result ? json::parse(*result, nullptr, false) : json(result.error());
+        outcome.windows_at_report = visible_windows_titled("Nolt Bootstrapper");
+        outcome.window_positions.push_back(main_window_position());
+        call.resolve(nullptr);
+        call.app()->request_exit(0);
+      } else if (command == "echo") {
+        auto text = call.string_arg("text");
+        if (text) {
+          call.resolve({{"echo", *text}});
+        } else {
+          call.reject(text.error());
+        }
+      } else if (command == "silent") {
+      } else if (command == "throws") {
+        throw std::runtime_error("handler failed");
+      } else if (command == "start_ticks") {
+        ticker = std::thread([app = call.app()] {
+          for (int i = 0; i < 10000; ++i) {
+            app->emit("tick", std::to_string(i));
+            if (i % 1000 == 0) app->emit("unheard", "null");
+          }
+        });
+        call.resolve(nullptr);
+      } else if (command == "answer_dialog") {
+        outcome.dialog_titles.emplace_back();
+        answer_dialog_later(call.string_arg("response").value_or("") == "accept",
+                            &outcome.dialog_titles.back());
+        call.resolve(nullptr);
+      } else if (command == "drag_with_pointer") {
+        // Press at a point of the page, move the pointer by (100, 80), let go.
+        const auto [left, top] = main_window_position();
+        outcome.window_positions.emplace_back(left, top);
+        const int x = left + std::stoi(call.string_arg("x").value_or("0"));
+        const int y = top + std::stoi(call.string_arg("y").value_or("0"));
+        const std::string script = "xdotool mousemove " + std::to_string(x) + " " +
+                                   std::to_string(y) + " mousedown 1 sleep 0.4 mousemove " +
+                                   std::to_string(x + 100) + " " + std::to_string(y + 80) +
+                                   " sleep 0.4 mouseup 1 sleep 0.2";
+        if (ticker.joinable()) ticker.join();
+        ticker = std::thread([app = call.app(), script] {
+          const int status = std::system(script.c_str());
+          app->emit("pointer-done", std::to_string(status));
+        });
+        call.resolve(nullptr);
+      } else if (command == "exit_with") {
+        call.app()->request_exit(std::stoi(call.string_arg("code").value_or("-1")));
+        call.resolve(nullptr);
+      } else {
+        return false;
+      }
+      return true;
+    });
+    host->set_setup_hook([&](std::shared_ptr<host::App> app) -> std::expected<void, std::string> {
+      ++outcome.setup_runs;
+      outcome.windows_at_setup = visible_windows_titled("Nolt Bootstrapper");
+      watchdog = std::thread([&, app] {
+        std::unique_lock lock(watchdog_mutex);
+        if (!watchdog_wake.wait_for(lock, std::chrono::seconds(30), [&] { return finished; })) {
+          app->request_exit(99);
+        }
+      });
+      return {};
+    });
+    host->set_exit_hook([&] { outcome.exit_hook_ran = true; });
+
+    auto built = host->build(test_context());
+    EXPECT_TRUE(built.has_value()) << (built ? "" : built.error());
+    if (!built) return outcome;
+    outcome.exit_code = host->run({"host-test"});
+    outcome.exit_hook_before_return = outcome.exit_hook_ran;
+    {
+      std::lock_guard lock(watchdog_mutex);
+      finished = true;
+    }
+    watchdog_wake.notify_all();
+    if (watchdog.joinable()) watchdog.join();
+    if (ticker.joinable()) ticker.join();
+    return outcome;
+  }
+
+  test_support::TempFolder data_;
+  test_support::ScopedEnv env_;
+};
+
+TEST_F(WindowHostTest, CommandsRoundTripThroughThePageBridge) {
+  const Outcome outcome = run_scenario("round_trip");
+  ASSERT_EQ(outcome.exit_code, 0) << outcome.report.dump();
+  const json& report = outcome.report;
+  EXPECT_EQ(report["shape"], json({{"invoke", "function"},
+                                   {"listen", "function"},
+                                   {"closeWindow", "function"},
+                                   {"dialogOpen", "function"}}));
+  EXPECT_EQ(report["echo"], json({{"value", {{"echo", "héllo İ ’"}}}}));
+  EXPECT_EQ(report["title"], json({{"value", "Nolt Bootstrapper"}}));
+  EXPECT_EQ(report["innerSize"], json({{"value", {{"width", 420}, {"height", 520}}}}));
+  EXPECT_EQ(report["resizable"], json({{"value", false}}));
+  EXPECT_EQ(report["decorated"], json({{"value", false}}));
+}
+
+TEST_F(WindowHostTest, RefusedCallsRejectWithTextsNamingTheCommand) {
+  const Outcome outcome = run_scenario("refusals");
+  ASSERT_EQ(outcome.exit_code, 0) << outcome.report.dump();
+  const json& report = outcome.report;
+  const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
+      {"not_granted", {"window:minimize"}},
+      {"unknown_native", {"no_such_command", "not found"}},
+      {"case_differs", {"Echo", "not found"}},
+      {"granted_not_implemented", {"window:cursor_position", "not found"}},
+      {"missing_argument", {"echo", "\"text\""}},
+      {"argument_not_text", {"echo", "\"text\"", "not a string"}},
+      {"unanswered", {"silent"}},
+      {"handler_throws", {"handler failed"}},
+  };
+  for (const auto& [label, fragments] : expected) {
+    SCOPED_TRACE(label);
+    ASSERT_TRUE(report[label].contains("error")) << report[label].dump();
+    ASSERT_TRUE(report[label]["error"].is_string());
+    const std::string error = report[label]["error"];
+    for (const auto& fragment : fragments) EXPECT_NE(error.find(fragment), std::string::npos) << error;
+  }
+}
+
+TEST_F(WindowHostTest, EventsFromAWorkerThreadArriveCompleteAndInOrder) {
+  const Outcome outcome = run_scenario("events");
+  ASSERT_EQ(outcome.exit_code, 0) << outcome.report.dump().substr(0, 300);
+  const json& ticks = outcome.report["ticks"];
+  ASSERT_EQ(ticks.size(), 10000u);
+  for (int i = 0; i < 10000; ++i) ASSERT_EQ(ticks[i], i) << "at " << i;
+  EXPECT_EQ(outcome.report["unlistenedHeard"], 0);
+}
+
+TEST_F(WindowHostTest, SetupHookRunsOnceAfterTheWindowExists) {
+  const Outcome outcome = run_scenario("round_trip");
+  EXPECT_EQ(outcome.setup_runs, 1);
+  EXPECT_EQ(outcome.windows_at_setup, 1);
+}
+
+TEST_F(WindowHostTest, ExitRequestEndsTheLoopWithItsCodeAfterTheExitHook) {
+  const Outcome outcome = run_scenario("exit_code");
+  EXPECT_EQ(outcome.exit_code, 7);
+  EXPECT_TRUE(outcome.exit_hook_before_return);
+}
+
+TEST_F(WindowHostTest, ClosingTheWindowFromThePageEndsWithZero) {
+  const Outcome outcome = run_scenario("close_window");
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_TRUE(outcome.report.is_null());
+  EXPECT_TRUE(outcome.exit_hook_before_return);
+}
+
+TEST_F(WindowHostTest, NavigationAwayAndNewWindowsAreRefused) {
+  const Outcome outcome = run_scenario("navigation");
+  ASSERT_EQ(outcome.exit_code, 0) << outcome.report.dump();
+  EXPECT_EQ(outcome.report["after"], outcome.report["before"]);
+  EXPECT_EQ(outcome.report["before"], "nolt://localhost/index.html");
+  EXPECT_EQ(outcome.report["opened"], true);
+  EXPECT_EQ(outcome.windows_at_report, 1);
+}
+
+TEST_F(WindowHostTest, DragHandlingTakesOnlyPressesOnMarkedElementsThemselves) {
+  const Outcome outcome = run_scenario("drag");
+  ASSERT_EQ(outcome.exit_code, 0) << outcome.report.dump();
+  EXPECT_EQ(outcome.report["single"], json({{"bar", true},
+                                            {"spacer", true},
+                                            {"close", false},
+                                            {"close-icon", false},
+                                            {"box", true},
+                                            {"icon", false},
+                                            {"field", false},
+                                            {"plain", false},
+                                            {"label", true}}));
+  EXPECT_EQ(outcome.report["double"], true);
+  EXPECT_EQ(outcome.report["triple"], false);
+  EXPECT_EQ(outcome.report["right"], false);
+}
+
+TEST_F(WindowHostTest, PressOnTheDragRegionMovesTheWindowAndOnAButtonDoesNot) {
+  const Outcome outcome = run_scenario("pointer_drag");
+  ASSERT_EQ(outcome.exit_code, 0) << outcome.report.dump();
+  ASSERT_EQ(outcome.window_positions.size(), 3u);
+  const auto [start_x, start_y] = outcome.window_positions[0];
+  const auto [dragged_x, dragged_y] = outcome.window_positions[1];
+  EXPECT_EQ(dragged_x - start_x, 100);
+  EXPECT_EQ(dragged_y - start_y, 80);
+  EXPECT_EQ(outcome.window_positions[2], outcome.window_positions[1]);
+}
+
+TEST_F(WindowHostTest, FolderDialogAnswersTheFolderOrNullWhenClosed) {
+  const Outcome outcome = run_scenario("dialog");
+  ASSERT_EQ(outcome.exit_code, 0) << outcome.report.dump();
+  EXPECT_EQ(outcome.report["accepted"], json({{"value", data_.path().string()}}));
+  EXPECT_EQ(outcome.report["closed"], json({{"value", nullptr}}));
+  EXPECT_EQ(outcome.dialog_titles, (std::deque<std::string>{"Kurulum klasörü", "Kurulum klasörü"}));
+}
+
+}  // namespace
