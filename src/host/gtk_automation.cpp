@@ -1,6 +1,4 @@
 // Driving the page by WebKitWebDriver, compiled only into builds made for the end-to-end tests.
-#include <algorithm>
-
 #include "host/gtk_runtime.hpp"
 
 namespace host::gtk {
@@ -28,9 +26,10 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 }  // namespace
 
-// WebKitWebDriver starts the program with --automation.
-bool automation_requested(const std::vector<std::string>& args) {
-  return std::ranges::find(args, "--automation") != args.end();
+// WebKitWebDriver starts the program with the address of its inspector server in the
+// environment.
+bool automation_requested(const std::vector<std::string>&) {
+  return g_getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
 }
 
 void enable_automation(WebKitWebContext* web_context, Runtime& runtime) {
