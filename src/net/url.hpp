@@ -47,8 +47,8 @@ struct Url {
   std::optional<Host> host;
   std::optional<std::uint16_t> port;  // never the scheme's default port
   bool has_opaque_path = false;
-  std::string opaque_path;            // when has_opaque_path
-  std::vector<std::string> path;      // segments, when not has_opaque_path
+  std::string opaque_path;        // when has_opaque_path
+  std::vector<std::string> path;  // segments, when not has_opaque_path
   std::optional<std::string> query;
   std::optional<std::string> fragment;
 

@@ -15,8 +15,23 @@ namespace {
 
 bool is_forbidden_host_char(unsigned char c) {
   switch (c) {
-    case 0x00: case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':':
-    case '<': case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
+    case 0x00:
+    case '\t':
+    case '\n':
+    case '\r':
+    case ' ':
+    case '#':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '@':
+    case '[':
+    case '\\':
+    case ']':
+    case '^':
+    case '|':
       return true;
     default:
       return false;
@@ -132,7 +147,8 @@ std::expected<Ipv6Address, UrlError> parse_ipv6(std::string_view input) {
     }
     unsigned value = 0;
     std::size_t length = 0;
-    while (length < 4 && at(pointer) != -1 && hex_digit_value(static_cast<char>(at(pointer))) >= 0) {
+    while (length < 4 && at(pointer) != -1 &&
+           hex_digit_value(static_cast<char>(at(pointer))) >= 0) {
       value = value * 16 + static_cast<unsigned>(hex_digit_value(static_cast<char>(at(pointer))));
       ++pointer;
       ++length;
@@ -164,7 +180,8 @@ std::expected<Ipv6Address, UrlError> parse_ipv6(std::string_view input) {
           if (*ipv4_piece > 255) return failure;
           ++pointer;
         }
-        address[piece_index] = static_cast<std::uint16_t>(address[piece_index] * 0x100 + *ipv4_piece);
+        address[piece_index] =
+            static_cast<std::uint16_t>(address[piece_index] * 0x100 + *ipv4_piece);
         ++numbers_seen;
         if (numbers_seen == 2 || numbers_seen == 4) ++piece_index;
       }
@@ -271,9 +288,8 @@ std::expected<Host, UrlError> parse_host(std::string_view input, bool is_opaque)
     return Host{HostKind::ipv6, serialize_ipv6(*address)};
   }
   if (is_opaque) {
-    if (std::ranges::any_of(input, [](char c) {
-          return is_forbidden_host_char(static_cast<unsigned char>(c));
-        })) {
+    if (std::ranges::any_of(
+            input, [](char c) { return is_forbidden_host_char(static_cast<unsigned char>(c)); })) {
       return std::unexpected(INVALID_DOMAIN_CHARACTER);
     }
     return Host{input.empty() ? HostKind::empty : HostKind::opaque,
@@ -281,9 +297,8 @@ std::expected<Host, UrlError> parse_host(std::string_view input, bool is_opaque)
   }
   const auto ascii = domain_to_ascii(percent_decode(input));
   if (!ascii) return std::unexpected(ascii.error());
-  if (std::ranges::any_of(*ascii, [](char c) {
-        return is_forbidden_domain_char(static_cast<unsigned char>(c));
-      })) {
+  if (std::ranges::any_of(
+          *ascii, [](char c) { return is_forbidden_domain_char(static_cast<unsigned char>(c)); })) {
     return std::unexpected(INVALID_DOMAIN_CHARACTER);
   }
   if (ends_in_a_number(*ascii)) {

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -9,7 +10,6 @@
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/streambuf.hpp>
 #include <boost/asio/write.hpp>
-#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +31,8 @@ constexpr std::size_t MAX_REQUEST_HEAD = 64 * 1024;
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    return std::tolower(static_cast<unsigned char>(x)) ==
+           std::tolower(static_cast<unsigned char>(y));
   });
 }
 
@@ -44,21 +45,36 @@ std::string trim(std::string_view text) {
 
 const char* reason_phrase(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 300: return "Multiple Choices";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 304: return "Not Modified";
-    case 307: return "Temporary Redirect";
-    case 308: return "Permanent Redirect";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+      return "OK";
+    case 204:
+      return "No Content";
+    case 300:
+      return "Multiple Choices";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 303:
+      return "See Other";
+    case 304:
+      return "Not Modified";
+    case 307:
+      return "Temporary Redirect";
+    case 308:
+      return "Permanent Redirect";
+    case 400:
+      return "Bad Request";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 500:
+      return "Internal Server Error";
+    case 503:
+      return "Service Unavailable";
+    default:
+      return "Status";
   }
 }
 
@@ -84,7 +100,8 @@ std::optional<Request> parse_request(std::string_view text) {
     const std::string_view field = text.substr(0, line_end);
     const auto colon = field.find(':');
     if (colon == std::string_view::npos) return std::nullopt;
-    request.headers.emplace_back(std::string(field.substr(0, colon)), trim(field.substr(colon + 1)));
+    request.headers.emplace_back(std::string(field.substr(0, colon)),
+                                 trim(field.substr(colon + 1)));
     text.remove_prefix(line_end + 2);
   }
   return request;
@@ -233,9 +250,9 @@ class HttpsServer::Impl {
     asio::streambuf buffer(MAX_REQUEST_HEAD);
     const std::size_t head_size = asio::read_until(stream, buffer, "\r\n\r\n", error);
     if (error) return;
-    const std::string head_text(asio::buffers_begin(buffer.data()),
-                                asio::buffers_begin(buffer.data()) +
-                                    static_cast<std::ptrdiff_t>(head_size));
+    const std::string head_text(
+        asio::buffers_begin(buffer.data()),
+        asio::buffers_begin(buffer.data()) + static_cast<std::ptrdiff_t>(head_size));
     const std::optional<Request> request = parse_request(head_text);
     if (!request) return;
 

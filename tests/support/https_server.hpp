@@ -4,8 +4,9 @@
 //   test_support::HttpsServer server;                       // 127.0.0.1, a free port
 //   server.on("/version.json", test_support::text(200, R"({"version":"1"})"));
 //   server.on("/a", test_support::redirect(302, "/b"));
-//   server.on("/echo", [](const test_support::Request& r) { return test_support::text(200, r.target); });
-//   auto response = net::get(server.url("/version.json"), net::TrustRoots{server.ca_pem()});
+//   server.on("/echo", [](const test_support::Request& r) { return test_support::text(200,
+//   r.target); }); auto response = net::get(server.url("/version.json"),
+//   net::TrustRoots{server.ca_pem()});
 //
 // Each connection carries one request and gets one reply; an unknown path gets a 404. A reply is
 // raw bytes, so a handler can misbehave freely (see the builders below). Handlers run on the
@@ -59,7 +60,8 @@ Reply chunked(const std::vector<std::string>& chunks, HeaderFields headers = {})
 Reply truncated(std::string body, std::size_t announced, bool close_notify = true);
 // Exactly these bytes, e.g. a malformed status line or header.
 Reply raw(std::string bytes);
-// Sends `bytes` (maybe nothing, or a head and part of a body) and then stalls until the server stops.
+// Sends `bytes` (maybe nothing, or a head and part of a body) and then stalls until the server
+// stops.
 Reply stall(std::string bytes = "");
 
 // gzip coding of data (one member), for handlers and for expected values.

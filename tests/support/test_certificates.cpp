@@ -93,8 +93,7 @@ Cert make_cert(const CertSpec& spec, EVP_PKEY* key, X509* issuer, EVP_PKEY* issu
     add_extension(cert.get(), &context, NID_ext_key_usage, "serverAuth");
     add_extension(cert.get(), &context, NID_subject_alt_name, spec.subject_alt_names.c_str());
   }
-  require(X509_sign(cert.get(), issuer != nullptr ? issuer_key : key, EVP_sha256()) > 0,
-          "signing");
+  require(X509_sign(cert.get(), issuer != nullptr ? issuer_key : key, EVP_sha256()) > 0, "signing");
   return cert;
 }
 
@@ -165,7 +164,8 @@ ServerIdentity make_server_identity(Certificate certificate) {
                               ca_key.get());
       identity.chain_pem =
           cert_pem(make_cert(leaf, leaf_key.get(), middle.get(), middle_key.get()).get());
-      if (certificate == Certificate::with_intermediate) identity.chain_pem += cert_pem(middle.get());
+      if (certificate == Certificate::with_intermediate)
+        identity.chain_pem += cert_pem(middle.get());
       break;
     }
   }
