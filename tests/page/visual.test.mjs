@@ -1,0 +1,293 @@
+// The visual sync of ui.js, the style sheet's sizes and states, reduced motion, and screenshots of
+// each phase (saved in tests/page/shots/ to be looked at).
+import { test, before, after, afterEach } from "node:test";
+import assert from "node:assert/strict";
+import { mkdirSync, readFileSync } from "node:fs";
+import { join, dirname } from "node:path";
+import { fileURLToPath } from "node:url";
+import { startServer, startBrowser, newPage, load, openPage, tick, emit, settle, UI_DIR } from "./harness.mjs";
+
+const SHOTS = join(dirname(fileURLToPath(import.meta.url)), "shots");
+const realWait = (ms) => new Promise((r) => setTimeout(r, ms));
+// Headless Chromium here starts pending CSS animations only when it draws a frame; a screenshot
+// draws one.
+const drawFrame = async (page) => {
+  await page.screenshot();
+  await realWait(50);
+};
+let server, browser;
+let current = null;
+before(async () => {
+  server = await startServer();
+  browser = await startBrowser();
+  mkdirSync(SHOTS, { recursive: true });
+});
+after(async () => {
+  await browser.close();
+  await server.close();
+});
+afterEach(async () => {
+  if (!current) return;
+  const { page, errors } = current;
+  current = null;
+  await page.close();
+  assert.deepEqual(errors, [], "the page threw");
+});
+
+async function fresh(options = {}) {
+  if (!current) current = await newPage(browser, options);
+  return load(current.page, server, options);
+}
+
+// ui.js alone on the markup: app.js is served empty, so the test sets the watched attributes itself.
+async function uiOnly(markup = (html) => html) {
+  current = await newPage(browser);
+  const html = markup(readFileSync(join(UI_DIR, "index.html"), "utf8"));
+  await current.page.route(/\/app\.js$/, (r) => r.fulfill({ contentType: "text/javascript", body: "" }));
+  await current.page.route(/\/index\.html/, (r) => r.fulfill({ contentType: "text/html", body: html }));
+  return load(current.page, server);
+}
+const body = (page) => page.evaluate(() => [document.body.dataset.ui, document.body.style.getPropertyValue("--p")]);
+
+test("ui.js: --p follows the fill's inline width", async () => {
+  const page = await uiOnly();
+  assert.deepEqual(await body(page), ["idle", "0"]);
+  for (const [style, p] of [["width: 100%", "1"], ["width: 37.25%", "0.3725"], ["", "0"], ["width: 150%", "1"],
+    ["width: -20%", "0"], ["width: 0.5%", "0.005"], ["width: auto", "0"], ["width: 12px", "0.12"]]) {
+    await page.evaluate((s) => document.getElementById("bar-fill").setAttribute("style", s), style);
+    assert.equal((await body(page))[1], p, style);
+  }
+});
+
+test("ui.js: data-ui from the open panels and the bar's mode, error above done above indeterminate", async () => {
+  const page = await uiOnly();
+  const cases = [
+    [[], "is-indeterminate", "idle"],
+    [["progress"], "is-indeterminate", "indet"],
+    [["progress"], "", "det"],
+    [["progress"], "is-done", "done"],
+    [["progress"], "is-error", "error"],
+    [["progress"], "is-error is-done is-indeterminate", "error"],
+    [["progress"], "is-done is-indeterminate", "done"],
+    [["view-done"], "is-error", "done"],
+    [["progress", "view-done"], "is-error", "done"],
+    [[], "is-error", "idle"],
+  ];
+  for (const [openPanels, mode, ui] of cases) {
+    await page.evaluate(([o, m]) => {
+      for (const id of ["progress", "view-done"]) document.getElementById(id).classList.toggle("is-open", o.includes(id));
+      document.getElementById("bar").className = ("bar " + m).trim();
+    }, [openPanels, mode]);
+    assert.equal((await body(page))[0], ui, JSON.stringify([openPanels, mode]));
+  }
+});
+
+test("ui.js: writes data-ui only on a change and ignores elements it does not watch", async () => {
+  const page = await uiOnly();
+  const writes = await page.evaluate(async () => {
+    const seen = [];
+    new MutationObserver((r) => r.forEach((m) => seen.push(document.body.dataset.ui))).observe(document.body, { attributeFilter: ["data-ui"] });
+    const fill = document.getElementById("bar-fill");
+    for (const w of ["10%", "20%", "30%"]) {
+      fill.style.width = w;
+      await Promise.resolve();
+    }
+    document.getElementById("action").classList.remove("is-open");
+    document.getElementById("view-main").classList.remove("is-open");
+    await Promise.resolve();
+    return seen;
+  });
+  assert.deepEqual(writes, []);
+  assert.deepEqual(await body(page), ["idle", "0.3"]);
+});
+
+test("ui.js: with a watched element missing it leaves the body alone", async () => {
+  for (const id of ["bar", "bar-fill", "progress", "view-done"]) {
+    const page = await uiOnly((html) => html.replace(`id="${id}"`, `id="${id}-gone"`));
+    await page.evaluate((gone) => {
+      document.getElementById(gone === "progress" ? "progress-gone" : "progress").classList.add("is-open");
+      document.getElementById(gone === "bar-fill" ? "bar-fill-gone" : "bar-fill").style.width = "50%";
+    }, id);
+    await settle(page);
+    assert.deepEqual(await body(page), ["idle", ""], id);
+    await page.close();
+    current = null;
+  }
+});
+
+test("with the controller: leaving the finished view turns data-ui to indet in one step; a cancel to idle", async () => {
+  const page = await fresh();
+  await emit(page, { type: "ready", dir: "x" });
+  await tick(page, 450);
+  assert.deepEqual(await body(page), ["done", "1"]);
+  const seen = await page.evaluate(async () => {
+    const values = [];
+    new MutationObserver(() => values.push(document.body.dataset.ui)).observe(document.body, { attributeFilter: ["data-ui"] });
+    document.getElementById("verify").click();
+    await Promise.resolve();
+    return values;
+  });
+  assert.deepEqual(seen, ["indet"], "no passing state between done and indet");
+  assert.deepEqual(await body(page), ["indet", "0"]);
+  await emit(page, { type: "status", text: "İptal edildi" });
+  assert.deepEqual(await body(page), ["idle", "0"]);
+  await page.evaluate(() => document.getElementById("go").click());
+  await emit(page, { type: "error", message: "x" });
+  assert.deepEqual(await body(page), ["error", "1"], "a failure before any plan shows a full red ring");
+});
+
+test("style sheet: sizes of the layout", async () => {
+  const page = await fresh();
+  await page.evaluate(() => document.getElementById("go").click());
+  await emit(page, { type: "plan", total: 2 }, { type: "error", message: "x" });
+  await tick(page, 500);
+  await drawFrame(page);
+  await realWait(700);
+  const sizes = await page.evaluate(() => {
+    // Layout sizes, before the transforms of the running animations.
+    const box = (sel) => {
+      const n = document.querySelector(sel);
+      if (n instanceof HTMLElement) return [n.offsetWidth, n.offsetHeight];
+      const c = getComputedStyle(n);
+      return [parseFloat(c.width), parseFloat(c.height)];
+    };
+    const cs = (sel, prop) => getComputedStyle(document.querySelector(sel)).getPropertyValue(prop);
+    return {
+      titlebar: box(".titlebar"), close: box("#close"), closeIcon: box("#close svg"), stage: box(".stage"), shell: box(".shell"),
+      orb: box(".orb"), logo: box(".logo"), glow: box(".orb-glow"), orbit: box(".orbit"), dot: box(".orbit i"),
+      dirRow: box(".dir-row"), folderIcon: box(".dir-field svg"), browse: box("#browse"), go: box("#go"), bar: box("#bar"),
+      cancel: box("#cancel"), badge: box(".done-badge"), open: box("#open"), verify: box("#verify"),
+      h1: cs("h1", "font-size") + " " + cs("h1", "font-weight"), percent: cs("#percent", "font-size"),
+      font: cs("body", "font-family"), donePathFont: cs("#done-path", "font-family"),
+      bodySelect: cs("body", "user-select"), overflow: cs("body", "overflow"), bgPointer: cs(".bg", "pointer-events"),
+      layers: [cs(".bg", "z-index"), cs(".stage", "z-index"), cs(".titlebar", "z-index")].join(),
+      errColour: cs("#percent", "color"), retryColour: cs("#cancel", "color"), pill: cs("#pill", "color"),
+    };
+  });
+  assert.deepEqual(sizes, {
+    titlebar: [420, 42], close: [30, 30], closeIcon: [12, 12], stage: [372, 448], shell: [372, sizes.shell[1]],
+    orb: [108, 108], logo: [68, 68], glow: [152, 152], orbit: [126, 126], dot: [5, 5],
+    dirRow: [372, 52], folderIcon: [16, 16], browse: [sizes.browse[0], 38], go: [372, 50], bar: [372, 6],
+    cancel: [372, 44], badge: [58, 58], open: [372, 50], verify: [sizes.verify[0], 34],
+    h1: "34px 800", percent: "46px",
+    font: '"Segoe UI Variable Display", "Segoe UI", Inter, system-ui, -apple-system, sans-serif',
+    donePathFont: '"Cascadia Code", Consolas, monospace',
+    bodySelect: "none", overflow: "hidden", bgPointer: "none", layers: "0,1,10",
+    errColour: "rgb(251, 113, 133)", retryColour: "rgb(110, 231, 197)", pill: "rgb(251, 113, 133)",
+  });
+});
+
+test("style sheet: the indeterminate fill is 38 % wide whatever its inline width; hidden error boxes stay hidden", async () => {
+  const page = await fresh();
+  await page.evaluate(() => document.getElementById("go").click());
+  await tick(page, 500);
+  await realWait(600);
+  const r = await page.evaluate(() => {
+    const fill = document.getElementById("bar-fill");
+    fill.style.width = "90%";
+    const err = document.getElementById("err");
+    err.style.display = "block";
+    return [fill.getBoundingClientRect().width / document.getElementById("bar").getBoundingClientRect().width,
+      getComputedStyle(err).display, getComputedStyle(document.getElementById("percent"), "::before").content];
+  });
+  assert.ok(Math.abs(r[0] - 0.38) < 0.001, String(r[0]));
+  assert.equal(r[1], "none");
+  assert.equal(r[2], '"•••"');
+});
+
+test("reduced motion: every animation and transition takes 1 ms; the finished view shows the drawn check at once", async () => {
+  const motion = async (reducedMotion) => {
+    current = await newPage(browser, { reducedMotion });
+    const page = await load(current.page, server);
+    await emit(page, { type: "ready", dir: "x" });
+    await tick(page, 450);
+    await drawFrame(page);
+    const r = await page.evaluate(() => {
+      const cs = (sel, pseudo) => getComputedStyle(document.querySelector(sel), pseudo);
+      return {
+        shell: [cs(".shell").animationDuration, cs(".shell").animationIterationCount],
+        spin: cs(".orbit").animationIterationCount,
+        glow: cs(".orb-glow").animationDuration,
+        reveal: cs("#view-done").transitionDuration,
+        delays: cs("#view-done").transitionDelay + " " + cs(".check path").animationDelay,
+        tickTiming: cs(".check path").animationDuration + " " + cs(".check path").animationDelay,
+        fillAfter: cs(".bar-fill", "::after").animationDuration,
+        tick: cs(".check path").strokeDashoffset,
+        circle: cs(".check circle").strokeDashoffset,
+        doneOpacity: cs("#view-done").opacity,
+      };
+    });
+    await current.page.close();
+    current = null;
+    return r;
+  };
+  const reduced = await motion("reduce");
+  assert.deepEqual(reduced, {
+    shell: ["0.001s", "1"], spin: "1", glow: "0.001s", reveal: "0.001s", delays: "0s 0s", tickTiming: "0.001s 0s", fillAfter: "0.001s", tick: "0px", circle: "0px", doneOpacity: "1",
+  });
+  const normal = await motion("no-preference");
+  assert.deepEqual(normal.shell, ["0.7s", "1"]);
+  assert.equal(normal.glow, "4.5s");
+  assert.equal(normal.spin, "infinite");
+  assert.equal(normal.tickTiming, "0.38s 0.42s");
+  assert.equal(normal.reveal, "0.44s, 0.32s, 0.44s, 0s");
+});
+
+test("reduced motion: the countdown fill is full at once while the timer runs on", async () => {
+  current = await newPage(browser, { reducedMotion: "reduce" });
+  const page = await load(current.page, server);
+  await drawFrame(page);
+  const scale = await page.evaluate(() => new DOMMatrix(getComputedStyle(document.querySelector("#go .btn-fill")).transform).a);
+  assert.equal(scale, 1);
+  await tick(page, 2200);
+  assert.equal(await page.$eval("#pill-text", (p) => p.textContent), "Kontrol ediliyor");
+});
+
+// Whether an element lies wholly inside the stage's visible box.
+const inView = (page, id) => page.evaluate((i) => {
+  const stage = document.querySelector(".stage").getBoundingClientRect();
+  const r = document.getElementById(i).getBoundingClientRect();
+  return r.height > 0 && r.top >= stage.top - 0.5 && r.bottom <= stage.bottom + 0.5;
+}, id);
+
+test("screenshots of each phase at 420 × 520; the buttons of each phase stay in view", async () => {
+  const page = await fresh();
+  const shot = async (name) => {
+    await drawFrame(page);
+    await realWait(1300);
+    await page.screenshot({ path: join(SHOTS, name + ".png") });
+  };
+  const scrollUp = (name) => page.$eval(".stage", (s) => (s.scrollTop = -s.scrollHeight)).then(() => shot(name));
+  const scrollBack = () => page.$eval(".stage", (s) => (s.scrollTop = 0));
+  await tick(page, 900);
+  await shot("countdown");
+  assert.equal(await inView(page, "go"), true);
+  await page.evaluate(() => document.getElementById("go").click());
+  await emit(page, { type: "manifest", version: "2.4.0" }, { type: "plan", total: 12, version: "2.4.0" },
+    { type: "file-done", doneFiles: 4, totalFiles: 12 }, { type: "file-start", file: "resources/app.asar" },
+    { type: "download-progress", received: 3 * 1048576, total: 8 * 1048576 });
+  await tick(page, 1000);
+  await emit(page, { type: "download-progress", received: 5 * 1048576, total: 8 * 1048576 });
+  await tick(page, 500);
+  await shot("running");
+  assert.equal(await inView(page, "cancel"), true);
+  assert.equal(await inView(page, "bar"), true);
+  await scrollUp("running-top");
+  await scrollBack();
+  await emit(page, { type: "error", message: "https://cdn.example.com/nolt/resources/app.asar: status code 404" });
+  await tick(page, 500);
+  await shot("error");
+  assert.equal(await inView(page, "cancel"), true);
+  assert.equal(await inView(page, "err"), true);
+  await scrollUp("error-top");
+  await scrollBack();
+  await page.evaluate(() => document.getElementById("cancel").click());
+  await emit(page, { type: "plan", total: 3, version: "2.4.0" }, { type: "ready", dir: "C:\\Users\\ayse\\AppData\\Roaming\\Nolt" });
+  await tick(page, 500);
+  await shot("done");
+  assert.equal(await inView(page, "open"), true);
+  assert.equal(await inView(page, "verify"), true);
+  await scrollUp("done-top");
+  const png = await page.screenshot();
+  assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [420, 520]);
+});
