@@ -65,7 +65,8 @@ std::expected<std::size_t, std::string> Response::Impl::read_coded(std::span<cha
     body.data = out.data();
     body.size = out.size();
     boost::system::error_code error;
-    http::read(connection_->stream, buffer_, *parser_, error);
+    // read_some hands over what has arrived instead of waiting for a full buffer.
+    http::read_some(connection_->stream, buffer_, *parser_, error);
     if (error == http::error::need_buffer) error = {};
     const std::size_t got = out.size() - body.size;
     if (error) pending_error_ = body_error_text(error);

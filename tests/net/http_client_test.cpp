@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -255,6 +257,26 @@ TEST_F(HttpClient, BodiesThatEndBadlyFailAsReads) {
       {"/cut-gzip",
        "read error: gzip data ended early after a longer text that compresses into a few bytes"},
   });
+}
+
+TEST(HttpClientStreaming, ReadsHandOverWhatHasArrived) {
+  auto server = std::make_unique<HttpsServer>();
+  server->on("/stall", ts::stall("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc"));
+  auto paced = ts::chunked({"one", "two", "three"});
+  paced.pause = std::chrono::milliseconds(20);
+  server->on("/paced", paced);
+  EXPECT_EQ(fetch(server->url("/paced"), {server->ca_pem()}), "onetwothree");
+
+  auto response = get(server->url("/stall"), {server->ca_pem()});
+  ASSERT_TRUE(response) << response.error();
+  std::array<char, 65536> buffer{};
+  const auto got = response->read(buffer);
+  ASSERT_TRUE(got) << got.error();
+  EXPECT_EQ(std::string(buffer.data(), *got), "abc");
+  server.reset();  // ends the stalled connection
+  const auto rest = response->read(buffer);
+  ASSERT_FALSE(rest);
+  EXPECT_EQ(rest.error(), "connection closed before the response body was complete");
 }
 
 TEST(HttpClientTls, RefusedCertificatesNeverReachAHandler) {
