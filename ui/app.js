@@ -513,9 +513,10 @@
     }
   }
 
+  // Drawings stay unmarked: a press on an icon lands on the drawing, which then moves nothing.
   function markDragRegions() {
     for (const node of document.querySelectorAll("body, body *")) {
-      if (!node.closest(NO_DRAG)) node.setAttribute(DRAG_REGION_ATTR, "");
+      if (node instanceof HTMLElement && !node.closest(NO_DRAG)) node.setAttribute(DRAG_REGION_ATTR, "");
     }
   }
 

@@ -6,7 +6,7 @@ import { inflateSync } from "node:zlib";
 import { execFileSync } from "node:child_process";
 import { join } from "node:path";
 import { tmpdir } from "node:os";
-import { startServer, startBrowser, openPage, UI_DIR } from "./harness.mjs";
+import { startServer, startBrowser, openPage, newPage, load, settle, UI_DIR } from "./harness.mjs";
 
 let server, browser;
 before(async () => {
@@ -166,23 +166,75 @@ test("the markup alone: element tree, head, texts and what shows before any scri
   await page.close();
 });
 
-test("the scripts mark every element outside the controls as a drag region, and nothing else", async () => {
+test("the scripts mark every element outside the controls and drawings as a drag region, and nothing else", async () => {
   const { page, errors } = await openPage(browser, server);
   const marks = await page.evaluate(() => {
     const controls = "button, input, textarea, select, a, [data-no-drag]";
     // The second script is parsed after the controller has run; it is never displayed.
     const all = [...document.querySelectorAll("body, body *")].filter((n) => n.localName !== "script" || n.src.endsWith("/app.js"));
-    const wrong = all.filter((n) => n.hasAttribute("data-drag-region") === Boolean(n.closest(controls)));
+    // Drawings are never marked, so a press on an icon moves nothing.
+    const wrong = all.filter((n) => n.hasAttribute("data-drag-region") !== (n instanceof HTMLElement && !n.closest(controls)));
     const name = (n) => n.localName + (n.id ? "#" + n.id : "") + (n.getAttribute("class") ? "." + n.getAttribute("class") : "");
     const marked = (sel) => [...document.querySelectorAll(sel)].map((n) => name(n) + "=" + n.hasAttribute("data-drag-region"));
     return { wrong: wrong.map(name), values: [...new Set(all.filter((n) => n.hasAttribute("data-drag-region")).map((n) => n.getAttribute("data-drag-region")))],
-      yes: marked("body, .titlebar, .titlebar-spacer, main, .shell, .head, h1, .pill, label, .dir-row, .dir-field, .dir-field svg, #hint, #progress, .row, #err, .done-badge svg"),
-      no: marked("#close, #close svg, #close path, #browse, #dir, #go, #go span, #go path, #cancel, #open, #verify") };
+      yes: marked("body, .titlebar, .titlebar-spacer, main, .shell, .head, h1, .pill, label, .dir-row, .dir-field, #hint, #progress, .row, #err, .done-badge"),
+      no: marked("#close, #close svg, #close path, #browse, #dir, #go, #go span, #go path, #cancel, #open, #verify, .dir-field svg, .dir-field path, .check, .check circle") };
   });
   assert.deepEqual(marks.wrong, []);
   assert.deepEqual(marks.values, [""]);
   assert.ok(marks.yes.every((m) => m.endsWith("=true")), marks.yes.join());
   assert.ok(marks.no.every((m) => m.endsWith("=false")), marks.no.join());
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// The host's message channel, as the host's bridge script expects it; it records each command.
+function fakeHostChannel() {
+  const posted = [];
+  Object.defineProperty(window, "__posted", { value: posted });
+  window.webkit = { messageHandlers: { nolt: { postMessage: (message) => {
+    const { command } = JSON.parse(message);
+    posted.push(command);
+    const value = command === "get_config" ? { installDir: "C:\\Nolt" } : null;
+    return Promise.resolve(JSON.stringify({ ok: true, value }));
+  } } } };
+}
+
+test("with the host's own bridge script, a press moves the window only from the marked places", async () => {
+  const { page, errors } = await newPage(browser);
+  await page.addInitScript(fakeHostChannel);
+  await page.addInitScript({ content: readFileSync(join(UI_DIR, "..", "src", "host", "bridge", "core.js"), "utf8") });
+  await load(page, server, { noBridge: true });
+  assert.equal(await page.$eval("#dir", (d) => d.value), "C:\\Nolt", "the page talks through the host's bridge");
+  const cases = [
+    [".titlebar-spacer", "span", true], ["#hint", "p", true], ["#pill-text", "span", true], ["h1", "h1", true],
+    [".lbl", "label", true], [".tag", "p", true],
+    ["#close", "path", false], [".dir-field svg", "path", false], ["#dir", "input", false], ["#browse", "button", false],
+    ["#go .btn-label", "span", false],
+  ];
+  for (const [selector, hit, drags] of cases) {
+    const point = await page.evaluate((sel) => {
+      const n = document.querySelector(sel);
+      const r = n.getBoundingClientRect();
+      const x = r.left + r.width / 2;
+      const y = r.top + r.height / 2;
+      return { x, y, hit: document.elementFromPoint(x, y).localName };
+    }, selector);
+    assert.equal(point.hit, hit, selector);
+    const before = (await page.evaluate(() => window.__posted.length));
+    await page.mouse.move(point.x, point.y);
+    await page.mouse.down();
+    await page.mouse.up();
+    await settle(page);
+    const sent = (await page.evaluate((n) => window.__posted.slice(n), before)).filter((c) => c.startsWith("window:"));
+    assert.deepEqual(sent, drags ? ["window:start_dragging"] : [], selector);
+  }
+  const spacer = await page.$eval(".titlebar-spacer", (n) => { const r = n.getBoundingClientRect(); return [r.left + 5, r.top + 5]; });
+  const before = await page.evaluate(() => window.__posted.length);
+  await page.mouse.dblclick(spacer[0], spacer[1]);
+  await settle(page);
+  const sent = (await page.evaluate((n) => window.__posted.slice(n), before)).filter((c) => c.startsWith("window:"));
+  assert.deepEqual(sent, ["window:start_dragging", "window:internal_toggle_maximize"]);
   assert.deepEqual(errors, []);
   await page.close();
 });
