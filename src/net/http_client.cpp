@@ -43,7 +43,7 @@ std::expected<Head, TransportError> send_get(const Url& url, const TrustRoots& r
                                              std::chrono::milliseconds connect_timeout) {
   auto connection = open_tls_connection(url, roots, connect_timeout);
   if (!connection) return std::unexpected(connection.error());
-  Head head{std::move(*connection), {}, std::make_unique<ResponseParser>()};
+  Head head{std::move(*connection), {}, nullptr};
 
   http::request<http::empty_body> request{http::verb::get, request_target(url), 11};
   std::string host = url.host->text;
@@ -57,13 +57,18 @@ std::expected<Head, TransportError> send_get(const Url& url, const TrustRoots& r
   if (error)
     return std::unexpected(TransportError{ErrorKind::network_error, "", error_cause(error)});
 
-  head.parser->header_limit(HEADER_LIMIT);
-  // No limit; boost::none would trip over a comparison bug of Boost 1.74.
-  head.parser->body_limit(std::numeric_limits<std::uint64_t>::max());
-  head.parser->get().result(0);
-  http::read_header(head.connection->stream, head.buffer, *head.parser, error);
-  if (error) return std::unexpected(head_error(error, *head.parser));
-  return head;
+  // Interim responses (100 Continue, 103 Early Hints) come before the real one.
+  while (true) {
+    head.parser = std::make_unique<ResponseParser>();
+    head.parser->header_limit(HEADER_LIMIT);
+    // No limit; boost::none would trip over a comparison bug of Boost 1.74.
+    head.parser->body_limit(std::numeric_limits<std::uint64_t>::max());
+    head.parser->get().result(0);
+    http::read_header(head.connection->stream, head.buffer, *head.parser, error);
+    if (error) return std::unexpected(head_error(error, *head.parser));
+    const unsigned status = head.parser->get().result_int();
+    if (status < 100 || status >= 200 || status == 101) return head;
+  }
 }
 
 bool is_followed(int status) {

@@ -82,6 +82,9 @@ TEST_F(HttpClient, BodiesInTheirFormsArriveDecoded) {
   });
   server.on("/399", ts::redirect(399, "/plain"));
   server.on("/304", ts::redirect(304, "/plain"));
+  server.on("/early-hints", ts::raw("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\n"
+                                    "Link: </a>\r\n\r\n" +
+                                    ts::text(200, "after hints").pieces[0]));
   run_cases({
       {"/plain", "hello"},
       {"/empty", ""},
@@ -98,6 +101,7 @@ TEST_F(HttpClient, BodiesInTheirFormsArriveDecoded) {
       {"/other-3xx", "menu"},
       {"/399", ""},
       {"/304", ""},
+      {"/early-hints", "after hints"},
   });
   EXPECT_TRUE(fetch(server.url("/big"), roots()) == big) << "the 9 MiB body differs";
   // Reads of a few bytes at a time see the same bodies.
