@@ -62,6 +62,11 @@ std::expected<WindowIcon, std::string> decode_png(std::span<const unsigned char>
   if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
     return std::unexpected(std::string("icon PNG: ") + png.message);
   }
+  // Icon images are at most 256 px; a larger claim is a broken file, not a reason to allocate.
+  if (png.width > 1024 || png.height > 1024) {
+    png_image_free(&png);
+    return std::unexpected("icon PNG: image too large");
+  }
   png.format = PNG_FORMAT_RGBA;
   WindowIcon icon{png.width, png.height, std::vector<unsigned char>(PNG_IMAGE_SIZE(png))};
   if (!png_image_finish_read(&png, nullptr, icon.rgba.data(), 0, nullptr)) {
