@@ -91,7 +91,7 @@ std::expected<WindowIcon, std::string> decode_bitmap(std::span<const unsigned ch
   }
   std::size_t colour_size = static_cast<std::size_t>(width) * height * 4;
   std::size_t mask_stride = ((width + 31) / 32) * 4;
-  if (bytes.size() - header < colour_size + mask_stride * height) {
+  if (header > bytes.size() || bytes.size() - header < colour_size + mask_stride * height) {
     return std::unexpected("icon bitmap is truncated");
   }
   auto colour = bytes.subspan(header, colour_size);

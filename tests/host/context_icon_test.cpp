@@ -103,12 +103,16 @@ TEST(IconDecoding, BrokenOrMissingIconsAreErrors) {
   std::vector<unsigned char> damaged = good;
   std::size_t image_32 = read32(good, 6 + 2 * 16 + 12);  // the image chosen for 32 px
   for (std::size_t i = 16; i < 56; ++i) damaged[image_32 + i] ^= 0x5a;
+  // A bitmap header that claims more bytes than the entry holds.
+  auto oversized_header = bitmap_icon(32, std::vector<unsigned char>(16), std::vector<unsigned char>(8));
+  oversized_header[22 + 1] = 0x40;
   const std::pair<std::vector<unsigned char>, std::string> cases[] = {
       {{}, "not an icon file"},
       {{0, 0, 1, 0, 0, 0}, "icon directory is truncated"},
       {truncated, "icon image lies outside the file"},
       {damaged, "icon PNG"},
       {bitmap_icon(32, std::vector<unsigned char>(15), {}), "icon bitmap is truncated"},
+      {oversized_header, "icon bitmap is truncated"},
   };
   for (const auto& [bytes, message] : cases) {
     auto icon = host::decode_icon(bytes, 32);
