@@ -213,9 +213,9 @@ class WindowHostTest : public ::testing::Test {
         const int x = left + std::stoi(call.string_arg("x").value_or("0"));
         const int y = top + std::stoi(call.string_arg("y").value_or("0"));
         const std::string script = "xdotool mousemove " + std::to_string(x) + " " +
-                                   std::to_string(y) + " mousedown 1 sleep 0.4 mousemove " +
+                                   std::to_string(y) + " mousedown 1 sleep 1 mousemove " +
                                    std::to_string(x + 100) + " " + std::to_string(y + 80) +
-                                   " sleep 0.4 mouseup 1 sleep 0.2";
+                                   " sleep 0.5 mouseup 1 sleep 0.3";
         if (ticker.joinable()) ticker.join();
         ticker = std::thread([app = call.app(), script] {
           const int status = std::system(script.c_str());
@@ -275,6 +275,8 @@ TEST_F(WindowHostTest, CommandsRoundTripThroughThePageBridge) {
   EXPECT_EQ(report["innerSize"], json({{"value", {{"width", 420}, {"height", 520}}}}));
   EXPECT_EQ(report["resizable"], json({{"value", false}}));
   EXPECT_EQ(report["decorated"], json({{"value", false}}));
+  // The web view keeps its data in a folder named after the identifier.
+  EXPECT_TRUE(std::filesystem::is_directory(data_ / "share" / "dev.nolt.windowtests"));
 }
 
 TEST_F(WindowHostTest, RefusedCallsRejectWithTextsNamingTheCommand) {
