@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "fake_tools.hpp"
+#include "script_tools.hpp"
 #include "tests/support/scoped_env.hpp"
 #include "tests/support/temp_folder.hpp"
 
@@ -33,7 +33,7 @@ class UserEnv {
   // Puts another folder first on PATH, before the fakes.
   void prepend_path(const std::filesystem::path& folder);
 
-  FakeTools tools;
+  ScriptTools tools;
 };
 
 // The whole content of a file, or "<missing>".

@@ -1,16 +1,16 @@
-#include "fake_tools.hpp"
+#include "script_tools.hpp"
 
 #include <fstream>
 #include <thread>
 
 namespace shell_test {
 
-FakeTools::FakeTools(std::filesystem::path folder)
+ScriptTools::ScriptTools(std::filesystem::path folder)
     : bin_(folder / "bin"), log_(folder / "calls.log") {
   std::filesystem::create_directories(bin_);
 }
 
-void FakeTools::add(const std::string& name, const std::string& body) {
+void ScriptTools::add(const std::string& name, const std::string& body) {
   const auto path = bin_ / name;
   {
     std::ofstream out(path);
@@ -22,14 +22,14 @@ void FakeTools::add(const std::string& name, const std::string& body) {
   std::filesystem::permissions(path, std::filesystem::perms::owner_all);
 }
 
-std::vector<std::string> FakeTools::calls() const {
+std::vector<std::string> ScriptTools::calls() const {
   std::vector<std::string> lines;
   std::ifstream in(log_);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
 
-bool FakeTools::wait_for_call(const std::string& prefix, std::chrono::milliseconds timeout) const {
+bool ScriptTools::wait_for_call(const std::string& prefix, std::chrono::milliseconds timeout) const {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   do {
     for (const auto& line : calls()) {

@@ -1,5 +1,6 @@
 #pragma once
-// Shell-script stand-ins for the Windows tools: each records its arguments, one call a line, as
+// Shell-script tools with bodies of the test's own (the shared recording fakes print canned
+// output only): each records its arguments, one call a line, as
 // "name[arg1][arg2]...", into a shared log and then runs its own script body.
 #include <chrono>
 #include <filesystem>
@@ -8,9 +9,9 @@
 
 namespace shell_test {
 
-class FakeTools {
+class ScriptTools {
  public:
-  explicit FakeTools(std::filesystem::path folder);
+  explicit ScriptTools(std::filesystem::path folder);
 
   // Writes bin/<name>; body runs after the call is logged ("$@" holds the arguments).
   void add(const std::string& name, const std::string& body = "exit 0");
