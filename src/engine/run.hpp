@@ -2,9 +2,15 @@
 // One check-and-update run and the two thread bodies that start it.
 #include <atomic>
 #include <expected>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/event_sink.hpp"
+#include "engine/manifest.hpp"
+#include "net/http_client.hpp"
 
 namespace engine {
 
@@ -24,5 +30,33 @@ RunResult run_install(const EventSink& sink, const InstallRequest& request);
 // "İptal edildi", any other text into "error").
 void install_worker(EventSink sink, InstallRequest request);
 void check_worker(EventSink sink, InstallRequest request);
+
+// What a run takes from the build: where "version.json" is fetched and which roots the client
+// trusts. The program uses the built-in ones; tests point them at a local server.
+struct RunSettings {
+  std::string version_base_url;
+  const net::TrustRoots* roots = nullptr;
+};
+RunSettings builtin_run_settings();
+RunResult run_install_with(const EventSink& sink, const InstallRequest& request,
+                           const RunSettings& settings);
+
+// The workers' closing event for a failed run; nothing for a success.
+void report_run_result(const EventSink& sink, const RunResult& result);
+
+inline constexpr std::string_view INSTALLED_COPY_NAME = "Nolt Bootstrapper.exe";
+
+// The listed files to fetch, in manifest order: missing ones (or unreadable metadata), and
+// present ones whose length differs from a non-zero listed size.
+using DownloadPlan = std::vector<std::reference_wrapper<const ManifestFile>>;
+DownloadPlan plan_downloads(const Manifest& manifest, std::string_view install_dir);
+
+// The first listed path that leaves the install folder, as the run's error text.
+std::expected<void, std::string> check_manifest_paths(const Manifest& manifest);
+
+// After a complete non-empty plan: the installed copy (when the own path is known, differs from
+// the target and ends in "exe"), then shortcut and uninstall entry when a file stands there.
+void finish_install(std::string_view install_dir,
+                    const std::expected<std::filesystem::path, std::string>& own_path);
 
 }  // namespace engine

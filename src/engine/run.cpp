@@ -1,0 +1,78 @@
+#include "engine/run.hpp"
+
+#include "engine/boot_event.hpp"
+#include "engine/download.hpp"
+#include "engine/install_paths.hpp"
+#include "engine/main_app.hpp"
+#include "os/files.hpp"
+#include "os/self.hpp"
+
+namespace engine {
+
+std::atomic<bool> CANCEL_REQUESTED{false};
+
+RunSettings builtin_run_settings() {
+  return RunSettings{std::string(DEFAULT_BASE_URL), &net::builtin_roots()};
+}
+
+RunResult run_install(const EventSink& sink, const InstallRequest& request) {
+  return run_install_with(sink, request, builtin_run_settings());
+}
+
+RunResult run_install_with(const EventSink& sink, const InstallRequest& request,
+                           const RunSettings& settings) {
+  CANCEL_REQUESTED.exchange(false);
+  emit_boot_event(sink, StatusEvent{"Nolt kontrol ediliyor…"});
+  kill_main_app();
+  emit_boot_event(sink, StatusEvent{"Sürüm bilgisi alınıyor…"});
+
+  const auto text = fetch_manifest(settings.version_base_url, *settings.roots);
+  if (!text) return std::unexpected(text.error());
+  const auto manifest = parse_manifest(*text);
+  if (!manifest) return std::unexpected(manifest.error());
+  const std::string base_url = choose_base_url(*manifest);
+  emit_boot_event(sink, ManifestEvent{manifest->version});
+
+  if (auto paths = check_manifest_paths(*manifest); !paths) return paths;
+
+  if (!request.dir.empty()) {
+    if (auto made = os::create_folders(request.dir); !made) return std::unexpected(made.error());
+  }
+
+  const DownloadPlan plan = plan_downloads(*manifest, request.dir);
+  emit_boot_event(sink, PlanEvent{plan.size(), manifest->version});
+  if (plan.empty()) {
+    emit_boot_event(sink, ReadyEvent{request.dir});
+    return {};
+  }
+
+  for (std::size_t i = 0; i < plan.size(); ++i) {
+    if (CANCEL_REQUESTED.load()) return std::unexpected("cancelled");
+    auto fetched =
+        download_file(sink, base_url, plan[i], request.dir, i + 1, plan.size(), *settings.roots);
+    if (!fetched) return fetched;
+  }
+
+  finish_install(request.dir, os::own_executable_path());
+  emit_boot_event(sink, ReadyEvent{request.dir});
+  return {};
+}
+
+void report_run_result(const EventSink& sink, const RunResult& result) {
+  if (result) return;
+  if (result.error() == "cancelled") {
+    emit_boot_event(sink, StatusEvent{"İptal edildi"});
+  } else {
+    emit_boot_event(sink, ErrorEvent{result.error()});
+  }
+}
+
+void install_worker(EventSink sink, InstallRequest request) {
+  report_run_result(sink, run_install(sink, request));
+}
+
+void check_worker(EventSink sink, InstallRequest request) {
+  report_run_result(sink, run_install(sink, request));
+}
+
+}  // namespace engine

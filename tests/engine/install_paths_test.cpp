@@ -1,0 +1,73 @@
+#include "engine/install_paths.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace engine {
+namespace {
+
+TEST(TemporaryFileName, ReplacesTheLastExtensionOrAppendsPart) {
+  const struct {
+    const char* name;
+    const char* temporary;
+  } cases[] = {
+      {"Nolt.exe", "Nolt.part"},     {"README", "README.part"}, {"a.tar.gz", "a.tar.part"},
+      {".config", ".config.part"},   {"name.", "name.part"},    {".a.b", ".a.part"},
+      {"Nolt.part", "Nolt.part"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(temporary_file_name(c.name), c.temporary) << c.name;
+}
+
+TEST(TemporaryPath, StaysInTheFinalFilesFolder) {
+  EXPECT_EQ(temporary_path("/opt/nolt/bin/app.dll"), "/opt/nolt/bin/app.part");
+  EXPECT_EQ(temporary_path("res.v1/README"), "res.v1/README.part");
+  EXPECT_EQ(temporary_path("Nolt.exe"), "Nolt.part");
+}
+
+TEST(FileExtension, IsThePartAfterTheLastDotUnlessThatDotLeads) {
+  EXPECT_EQ(file_extension("Nolt Bootstrapper.exe"), std::optional<std::string_view>("exe"));
+  EXPECT_EQ(file_extension("NOLT.EXE"), std::optional<std::string_view>("EXE"));
+  EXPECT_EQ(file_extension("name."), std::optional<std::string_view>(""));
+  EXPECT_EQ(file_extension(".exe"), std::nullopt);
+  EXPECT_EQ(file_extension("nolt-bootstrapper"), std::nullopt);
+}
+
+TEST(LocalPath, JoinsWithEitherManifestSeparator) {
+  EXPECT_EQ(local_path("/opt/nolt", "bin/app.dll"), "/opt/nolt/bin/app.dll");
+  EXPECT_EQ(local_path("/opt/nolt", "resources\\data.pak"), "/opt/nolt/resources/data.pak");
+  EXPECT_EQ(local_path("", "Nolt.exe"), "Nolt.exe");
+}
+
+TEST(ManifestPathRule, AcceptsOnlyPathsInsideTheInstallFolder) {
+  for (const char* allowed : {"bin/app.dll", "resources\\data.pak", "Nolt.exe", "a/./b",
+                              "..a/b", "a../b", "dir/...", ""}) {
+    EXPECT_TRUE(is_allowed_manifest_path(allowed)) << allowed;
+  }
+  for (const char* refused : {"/x", "\\x", "C:\\x", "c:x", "a:b", "..\\x", "../x", "a/../b",
+                              "a\\..", "..", "file.txt:stream"}) {
+    EXPECT_FALSE(is_allowed_manifest_path(refused)) << refused;
+  }
+}
+
+TEST(SamePath, ComparesComponentsLikeWindows) {
+  const struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"/opt/nolt/Nolt Bootstrapper.exe", "/opt/nolt/Nolt Bootstrapper.exe", true},
+      {"/opt//nolt/./Nolt Bootstrapper.exe", "/opt/nolt/Nolt Bootstrapper.exe", true},
+      {"C:\\Apps\\Nolt\\x.exe", "c:/Apps/Nolt/x.exe", true},
+      {"C:\\Apps\\Nolt\\x.exe", "C:\\apps\\Nolt\\x.exe", false},
+      {"/opt/nolt/x.exe", "opt/nolt/x.exe", false},
+      {"/opt/nolt/x.exe", "/opt/nolt/x.exe/..", false},
+      {"/opt/nolt/x.exe/", "/opt/nolt/x.exe", true},
+      {"/opt/nolt/x.exe", "/opt/nolt/X.exe", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(same_path(c.a, c.b), c.same) << c.a << " vs " << c.b;
+}
+
+}  // namespace
+}  // namespace engine
