@@ -1,4 +1,4 @@
-// bench-run-install DIR VERSION_BASE_URL CA_FILE: one run against a local endpoint; prints the
+// run-bench-probe DIR VERSION_BASE_URL CA_FILE: one run against a local endpoint; prints the
 // wall time, the bytes received, the event count and the peak resident set of this process.
 #include <sys/resource.h>
 
@@ -12,7 +12,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: bench-run-install DIR VERSION_BASE_URL CA_FILE\n");
+    std::fprintf(stderr, "usage: run-bench-probe DIR VERSION_BASE_URL CA_FILE\n");
     return 2;
   }
   std::ifstream ca(argv[3]);
