@@ -37,6 +37,9 @@ Response::Impl::Impl(std::unique_ptr<TlsConnection> connection, boost::beast::fl
       buffer_(std::move(buffer)),
       parser_(std::move(parser)),
       final_url_(std::move(final_url)) {
+  // read_some asks the socket for the buffer's free room (at least 512 bytes); give it a chunk's
+  // worth so that body reads are not cut into 512-byte pieces.
+  buffer_.reserve(64 * 1024);
   const auto coding = header("content-encoding");
   if (coding && (trimmed_lowercase(*coding) == "gzip" || trimmed_lowercase(*coding) == "x-gzip")) {
     decoder_ =

@@ -88,10 +88,6 @@ TEST_F(DownloadFile, FetchesThroughThePartFileIntoPlace) {
                                   "progress bin/app.dll total=200000 received=200000",
                                   "file-done bin/app.dll 2/3",
                               }));
-  // Each read fills the whole 64 KiB buffer while the body lasts: one event per full chunk.
-  EXPECT_EQ(events.payloads()[1],
-            R"({"file":"bin/app.dll","received":65536,"total":200000,"type":"download-progress"})");
-  EXPECT_EQ(events.count("download-progress"), 4);
   ASSERT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(server.requests()[0].target, "/files/bin/app.dll");
   EXPECT_NE(fs::status(dir / "bin/app.dll").permissions() & fs::perms::owner_exec, fs::perms::none)

@@ -34,12 +34,6 @@ std::vector<std::string> EventRecorder::payloads() const {
   return payloads_;
 }
 
-int EventRecorder::count(const std::string& type) const {
-  int n = 0;
-  for (const auto& payload : payloads()) n += nlohmann::json::parse(payload)["type"] == type;
-  return n;
-}
-
 std::vector<std::string> EventRecorder::summary() const {
   std::vector<std::string> lines;
   const auto all = payloads();

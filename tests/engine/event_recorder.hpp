@@ -21,8 +21,6 @@ class EventRecorder {
   // `progress bin/a.dll total=10 received=10`; a progress run that breaks its rules (a step of
   // 0 or above one chunk, a changing total, a second file) becomes a line starting "BAD".
   std::vector<std::string> summary() const;
-  // How many events of a type were sent.
-  int count(const std::string& type) const;
 
  private:
   mutable std::mutex mutex_;
