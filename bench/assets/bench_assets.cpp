@@ -29,8 +29,8 @@ double median_microseconds(int rounds, F&& body) {
 int main() {
   const auto& assets = host::embedded_assets();
   std::printf("%-14s %10s %10s %12s\n", "request", "stored", "decoded", "median us");
-  for (std::string path : {"/", "/index.html", "/app.js", "/ui.js", "/styles.css", "/logo.png",
-                           "/nope"}) {
+  for (std::string path :
+       {"/", "/index.html", "/app.js", "/ui.js", "/styles.css", "/logo.png", "/nope"}) {
     std::size_t decoded = 0;
     std::size_t stored = 0;
     double us = median_microseconds(200, [&] {

@@ -125,7 +125,8 @@ AppContext build_app_context(const EmbeddedAssets& assets) {
   context.version = required<std::string>(app, "/version");
   context.identifier = required<std::string>(app, "/identifier");
 
-  context.windows.push_back(window_record(parse_config(compiled_window_config(), "config/window.json")));
+  context.windows.push_back(
+      window_record(parse_config(compiled_window_config(), "config/window.json")));
 
   context.frontend_folder = required<std::string>(app, "/build/frontendDist");
   context.bundle_icons = required<std::vector<std::string>>(app, "/bundle/icon");

@@ -26,7 +26,7 @@ struct Color {
 struct WindowConfig {
   std::string label;
   std::string title;
-  std::string url;  // served from the embedded assets
+  std::string url;     // served from the embedded assets
   double width = 800;  // logical pixels of page area
   double height = 600;
   bool center = false;
@@ -64,7 +64,7 @@ struct PackageInfo {
 };
 
 struct HostSettings {
-  bool global_bridge = true;  // inject the bridge scripts into every page
+  bool global_bridge = true;                           // inject the bridge scripts into every page
   std::optional<std::string> content_security_policy;  // none: no header, page not rewritten
   bool freeze_prototype = false;
   bool isolated_bridge = false;

@@ -71,8 +71,7 @@ std::string percent_decode(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 &&
-        hex(text[i + 2]) >= 0) {
+    if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
       out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
       i += 2;
     } else {
@@ -97,9 +96,8 @@ bool begins_like_html(std::span<const unsigned char> content) {
   if (content.size() >= 3 && content[0] == 0xef && content[1] == 0xbb && content[2] == 0xbf) {
     at = 3;
   }
-  while (at < content.size() && (content[at] == ' ' || content[at] == '\t' ||
-                                 content[at] == '\n' || content[at] == '\r' ||
-                                 content[at] == '\f')) {
+  while (at < content.size() && (content[at] == ' ' || content[at] == '\t' || content[at] == '\n' ||
+                                 content[at] == '\r' || content[at] == '\f')) {
     ++at;
   }
   auto rest = content.subspan(at);
@@ -114,8 +112,8 @@ bool begins_like_html(std::span<const unsigned char> content) {
   };
   if (starts_with("<!--")) return true;
   static constexpr std::string_view TAGS[] = {
-      "<!DOCTYPE HTML", "<HTML", "<HEAD", "<SCRIPT", "<IFRAME", "<H1",    "<DIV", "<FONT",
-      "<TABLE",         "<A",    "<STYLE", "<TITLE", "<B",      "<BODY", "<BR",  "<P"};
+      "<!DOCTYPE HTML", "<HTML", "<HEAD",  "<SCRIPT", "<IFRAME", "<H1",   "<DIV", "<FONT",
+      "<TABLE",         "<A",    "<STYLE", "<TITLE",  "<B",      "<BODY", "<BR",  "<P"};
   for (std::string_view tag : TAGS) {
     if (starts_with(tag) && rest.size() > tag.size() &&
         (rest[tag.size()] == ' ' || rest[tag.size()] == '>')) {

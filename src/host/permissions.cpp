@@ -122,8 +122,8 @@ const PluginPermissions* find_plugin(const PermissionManifests& manifests,
   return nullptr;
 }
 
-std::expected<PermissionList, std::string> resolve_permissions(
-    const PermissionManifests& manifests, const Capability& capability) {
+std::expected<PermissionList, std::string> resolve_permissions(const PermissionManifests& manifests,
+                                                               const Capability& capability) {
   PermissionList list;
   auto grant_defaults = [&](const PluginPermissions& plugin) {
     for (const auto& command : plugin.default_set) {
@@ -144,8 +144,7 @@ std::expected<PermissionList, std::string> resolve_permissions(
     std::string_view plugin_name = rest.substr(0, colon);
     std::string_view permission = rest.substr(colon + 1);
     const PluginPermissions* plugin = find_plugin(manifests, plugin_name);
-    bool is_core = plugin && std::find(manifests.core_plugins.begin(),
-                                       manifests.core_plugins.end(),
+    bool is_core = plugin && std::find(manifests.core_plugins.begin(), manifests.core_plugins.end(),
                                        plugin_name) != manifests.core_plugins.end();
     if (!plugin || core != is_core) return std::unexpected("unknown permission " + identifier);
     if (permission == "default") {

@@ -13,7 +13,7 @@ namespace host {
 enum class PageOrigin { local, remote };
 
 struct GrantedCommand {
-  std::string key;  // "<plugin>:<command>"
+  std::string key;    // "<plugin>:<command>"
   bool local = true;  // the call must come from a page served from the embedded assets
   std::vector<std::string> windows;  // window-label patterns; "*" matches any label
 };
@@ -36,8 +36,7 @@ struct PermissionManifests {
   std::vector<PluginPermissions> plugins;
 };
 
-const PluginPermissions* find_plugin(const PermissionManifests& manifests,
-                                     std::string_view plugin);
+const PluginPermissions* find_plugin(const PermissionManifests& manifests, std::string_view plugin);
 
 // What a window may do, before resolution: permission identifiers such as "core:default",
 // "dialog:default" or "core:window:allow-close".
@@ -52,8 +51,8 @@ struct Capability {
 std::expected<PermissionManifests, std::string> parse_permission_manifests(std::string_view json);
 std::expected<Capability, std::string> parse_capability(std::string_view json);
 // Turns a capability's permission identifiers into one granted entry per command.
-std::expected<PermissionList, std::string> resolve_permissions(
-    const PermissionManifests& manifests, const Capability& capability);
+std::expected<PermissionList, std::string> resolve_permissions(const PermissionManifests& manifests,
+                                                               const Capability& capability);
 
 // Nothing when the call may run; otherwise the refusal text, which names the command.
 std::expected<void, std::string> check_command(const PermissionList& list,

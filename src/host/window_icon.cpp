@@ -99,7 +99,8 @@ std::expected<WindowIcon, std::string> decode_bitmap(std::span<const unsigned ch
   WindowIcon icon{width, height, std::vector<unsigned char>(colour_size)};
   bool any_alpha = false;
   for (std::uint32_t y = 0; y < height; ++y) {
-    auto source_row = colour.subspan(static_cast<std::size_t>(height - 1 - y) * width * 4, width * 4);
+    auto source_row =
+        colour.subspan(static_cast<std::size_t>(height - 1 - y) * width * 4, width * 4);
     std::copy(source_row.begin(), source_row.end(),
               icon.rgba.begin() + static_cast<std::ptrdiff_t>(y) * width * 4);
   }
@@ -124,8 +125,9 @@ WindowIcon scale_to(WindowIcon icon, std::uint32_t size) {
   WindowIcon out{size, size, std::vector<unsigned char>(static_cast<std::size_t>(size) * size * 4)};
   for (std::uint32_t y = 0; y < size; ++y) {
     for (std::uint32_t x = 0; x < size; ++x) {
-      std::size_t from = (static_cast<std::size_t>(y * icon.height / size) * icon.width +
-                          x * icon.width / size) * 4;
+      std::size_t from =
+          (static_cast<std::size_t>(y * icon.height / size) * icon.width + x * icon.width / size) *
+          4;
       std::copy_n(&icon.rgba[from], 4, &out.rgba[(static_cast<std::size_t>(y) * size + x) * 4]);
     }
   }

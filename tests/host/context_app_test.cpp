@@ -1,10 +1,9 @@
-#include "host/app_context.hpp"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "context_test_support.hpp"
+#include "host/app_context.hpp"
 
 namespace {
 
@@ -42,8 +41,9 @@ TEST(AppContext, TheOneWindowMain) {
   EXPECT_FALSE(window.resizable);
   EXPECT_FALSE(window.decorations);
   EXPECT_EQ(window.background_color, (host::Color{11, 14, 17, 255}));
-  for (bool on : {window.create, window.visible, window.focus, window.focusable, window.closable,
-                  window.maximizable, window.minimizable, window.shadow, window.drag_drop_enabled}) {
+  for (bool on :
+       {window.create, window.visible, window.focus, window.focusable, window.closable,
+        window.maximizable, window.minimizable, window.shadow, window.drag_drop_enabled}) {
     EXPECT_TRUE(on);
   }
   for (bool off : {window.fullscreen, window.maximized, window.transparent, window.always_on_top,
@@ -79,21 +79,18 @@ TEST(AppContext, HostSettingsIconAndBridgeScripts) {
 
 TEST(SemanticVersion, ParsesAndRefuses) {
   const std::pair<std::string, host::SemanticVersion> good[] = {
-      {"1.0.0-beta", {1, 0, 0, "beta", ""}},
-      {"0.0.0", {0, 0, 0, "", ""}},
-      {"10.20.30", {10, 20, 30, "", ""}},
-      {"1.2.3-rc.1+build.5", {1, 2, 3, "rc.1", "build.5"}},
-      {"1.2.3+007", {1, 2, 3, "", "007"}},
-      {"1.2.3-0a.x-y", {1, 2, 3, "0a.x-y", ""}},
+      {"1.0.0-beta", {1, 0, 0, "beta", ""}}, {"0.0.0", {0, 0, 0, "", ""}},
+      {"10.20.30", {10, 20, 30, "", ""}},    {"1.2.3-rc.1+build.5", {1, 2, 3, "rc.1", "build.5"}},
+      {"1.2.3+007", {1, 2, 3, "", "007"}},   {"1.2.3-0a.x-y", {1, 2, 3, "0a.x-y", ""}},
   };
   for (const auto& [text, version] : good) {
     auto parsed = host::parse_semantic_version(text);
     ASSERT_TRUE(parsed) << text << ": " << parsed.error();
     EXPECT_EQ(*parsed, version) << text;
   }
-  for (std::string bad : {"", "1", "1.0", "1.0.0.0", "01.0.0", "1.0.0-", "1.0.0-01", "1.0.0-a..b",
-                          "1.0.0+", "1.0.x", "1.-1.0", "1.0.0-be ta", "99999999999999999999.0.0",
-                          " 1.0.0"}) {
+  for (std::string bad :
+       {"", "1", "1.0", "1.0.0.0", "01.0.0", "1.0.0-", "1.0.0-01", "1.0.0-a..b", "1.0.0+", "1.0.x",
+        "1.-1.0", "1.0.0-be ta", "99999999999999999999.0.0", " 1.0.0"}) {
     EXPECT_FALSE(host::parse_semantic_version(bad)) << bad;
   }
 }

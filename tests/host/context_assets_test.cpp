@@ -1,5 +1,3 @@
-#include "host/assets.hpp"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +6,7 @@
 
 #include "context_test_support.hpp"
 #include "host/app_context.hpp"
+#include "host/assets.hpp"
 
 namespace {
 
@@ -102,9 +101,16 @@ TEST(AssetDecoding, BrokenStreamsAreErrors) {
 
 TEST(PercentDecoding, DecodesValidEscapesAndKeepsTheRest) {
   const std::pair<std::string, std::string> table[] = {
-      {"%41", "A"},       {"%4a%4A", "JJ"}, {"a%2Fb", "a/b"}, {"%", "%"},
-      {"%4", "%4"},       {"%zz", "%zz"},   {"100%", "100%"}, {"%%41", "%A"},
-      {"%00", std::string(1, '\0')},        {"%C4%B0", "\xC4\xB0"},
+      {"%41", "A"},
+      {"%4a%4A", "JJ"},
+      {"a%2Fb", "a/b"},
+      {"%", "%"},
+      {"%4", "%4"},
+      {"%zz", "%zz"},
+      {"100%", "100%"},
+      {"%%41", "%A"},
+      {"%00", std::string(1, '\0')},
+      {"%C4%B0", "\xC4\xB0"},
   };
   for (const auto& [in, out] : table) EXPECT_EQ(host::percent_decode(in), out) << in;
 }
@@ -175,18 +181,12 @@ TEST(PageAssets, EveryStoredFileIsOneBrotliStreamOfItsPageFile) {
 
 TEST(PageAssets, RequestsAnswerWithThePageFiles) {
   const Request table[] = {
-      {"/", "/index.html", "text/html"},
-      {"/index", "/index.html", "text/html"},
-      {"/index.html", "/index.html", "text/html"},
-      {"/app.js", "/app.js", "text/javascript"},
-      {"/ui.js", "/ui.js", "text/javascript"},
-      {"/styles.css", "/styles.css", "text/css"},
-      {"/logo.png", "/logo.png", "image/png"},
-      {"/App.js", "/index.html", "text/html"},
-      {"/nope", "/index.html", "text/html"},
-      {"/img/logo.png", "/index.html", "text/html"},
-      {"/styles.css/", "/styles.css", "text/css"},
-      {"/%6Cogo.png", "/logo.png", "image/png"},
+      {"/", "/index.html", "text/html"},           {"/index", "/index.html", "text/html"},
+      {"/index.html", "/index.html", "text/html"}, {"/app.js", "/app.js", "text/javascript"},
+      {"/ui.js", "/ui.js", "text/javascript"},     {"/styles.css", "/styles.css", "text/css"},
+      {"/logo.png", "/logo.png", "image/png"},     {"/App.js", "/index.html", "text/html"},
+      {"/nope", "/index.html", "text/html"},       {"/img/logo.png", "/index.html", "text/html"},
+      {"/styles.css/", "/styles.css", "text/css"}, {"/%6Cogo.png", "/logo.png", "image/png"},
       {"/ui%2Ejs", "/ui.js", "text/javascript"},
   };
   for (const auto& request : table) {
@@ -206,7 +206,8 @@ TEST(PageAssets, ScriptHashesMatchAnIndependentComputation) {
 
 // Bad input to the build-time embedder: a clear error and no output file.
 TEST(Embedder, RefusesBadInputWithoutWritingOutput) {
-  fs::path out = fs::temp_directory_path() / ("nolt-embed-test-" + std::to_string(getpid()) + ".cpp");
+  fs::path out =
+      fs::temp_directory_path() / ("nolt-embed-test-" + std::to_string(getpid()) + ".cpp");
   const std::string tool = NOLT_EMBED_TOOL;
   const std::string base = "'" + tool + "' assets --out '" + out.string() +
                            "' --function t::f --root '" + FIXTURE_SITE.string() + "' ";

@@ -1,10 +1,9 @@
-#include "host/window_icon.hpp"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "context_test_support.hpp"
+#include "host/window_icon.hpp"
 
 namespace {
 
@@ -94,7 +93,8 @@ TEST(IconDecoding, BitmapEntriesTakeAlphaFromTheMaskWhenTheyHaveNone) {
 }
 
 TEST(IconDecoding, BrokenOrMissingIconsAreErrors) {
-  auto monochrome = host::decode_icon(bitmap_icon(1, std::vector<unsigned char>(16), std::vector<unsigned char>(8)), 2);
+  auto monochrome = host::decode_icon(
+      bitmap_icon(1, std::vector<unsigned char>(16), std::vector<unsigned char>(8)), 2);
   ASSERT_FALSE(monochrome);
   EXPECT_EQ(monochrome.error(), "monochrome icons are not supported");
 
@@ -104,7 +104,8 @@ TEST(IconDecoding, BrokenOrMissingIconsAreErrors) {
   std::size_t image_32 = read32(good, 6 + 2 * 16 + 12);  // the image chosen for 32 px
   for (std::size_t i = 16; i < 56; ++i) damaged[image_32 + i] ^= 0x5a;
   // A bitmap header that claims more bytes than the entry holds.
-  auto oversized_header = bitmap_icon(32, std::vector<unsigned char>(16), std::vector<unsigned char>(8));
+  auto oversized_header =
+      bitmap_icon(32, std::vector<unsigned char>(16), std::vector<unsigned char>(8));
   oversized_header[22 + 1] = 0x40;
   const std::pair<std::vector<unsigned char>, std::string> cases[] = {
       {{}, "not an icon file"},

@@ -1,11 +1,10 @@
-#include "host/permissions.hpp"
-
 #include <gtest/gtest.h>
 
 #include <map>
 #include <set>
 
 #include "host/app_context.hpp"
+#include "host/permissions.hpp"
 
 namespace {
 
@@ -30,13 +29,14 @@ TEST(PermissionList, GrantsTheNinetySevenCommandsToWindowMainLocally) {
   }
   EXPECT_EQ(keys.size(), 97u);
   const std::map<std::string, int> expected = {
-      {"app", 8},   {"dialog", 3}, {"event", 4},    {"image", 5},    {"menu", 22},
-      {"path", 8},  {"resources", 1}, {"tray", 12}, {"webview", 4}, {"window", 30}};
+      {"app", 8},  {"dialog", 3},    {"event", 4}, {"image", 5},   {"menu", 22},
+      {"path", 8}, {"resources", 1}, {"tray", 12}, {"webview", 4}, {"window", 30}};
   EXPECT_EQ(per_plugin, expected);
   for (std::string key :
-       {"window:start_dragging", "window:close", "window:internal_toggle_maximize",
-        "event:listen", "dialog:open", "app:host_version", "menu:set_as_windows_menu_for_nsapp",
-        "tray:set_icon_with_as_template", "webview:internal_toggle_devtools", "path:resolve_directory"}) {
+       {"window:start_dragging", "window:close", "window:internal_toggle_maximize", "event:listen",
+        "dialog:open", "app:host_version", "menu:set_as_windows_menu_for_nsapp",
+        "tray:set_icon_with_as_template", "webview:internal_toggle_devtools",
+        "path:resolve_directory"}) {
     EXPECT_TRUE(keys.contains(key)) << key;
   }
 }
@@ -87,12 +87,15 @@ TEST(PermissionCheck, Table) {
 }
 
 TEST(PermissionCheck, RefusalsSayWhy) {
-  auto other_window = host::check_command(program_list(), "other", PageOrigin::local, "window:close");
+  auto other_window =
+      host::check_command(program_list(), "other", PageOrigin::local, "window:close");
   ASSERT_FALSE(other_window);
-  EXPECT_EQ(other_window.error(), "window:close not allowed: no permission grants it to window \"other\"");
+  EXPECT_EQ(other_window.error(),
+            "window:close not allowed: no permission grants it to window \"other\"");
   auto remote = host::check_command(program_list(), "main", PageOrigin::remote, "window:close");
   ASSERT_FALSE(remote);
-  EXPECT_EQ(remote.error(), "window:close not allowed: the calling page was not served by the program");
+  EXPECT_EQ(remote.error(),
+            "window:close not allowed: the calling page was not served by the program");
 }
 
 const char* CATALOGUE = R"({
@@ -105,9 +108,11 @@ const char* CATALOGUE = R"({
 TEST(PermissionResolution, DenyEntriesWinAndPatternsMatchLabels) {
   auto manifests = host::parse_permission_manifests(CATALOGUE);
   ASSERT_TRUE(manifests) << manifests.error();
-  host::Capability capability{"test", true, {"tool-*"},
-                              {"core:default", "core:window:allow-close", "dialog:allow-ask",
-                               "core:window:deny-close"}};
+  host::Capability capability{
+      "test",
+      true,
+      {"tool-*"},
+      {"core:default", "core:window:allow-close", "dialog:allow-ask", "core:window:deny-close"}};
   auto list = host::resolve_permissions(*manifests, capability);
   ASSERT_TRUE(list) << list.error();
   ASSERT_EQ(list->granted.size(), 3u);

@@ -10,7 +10,8 @@ namespace embed {
 std::expected<std::vector<unsigned char>, std::string> brotli_compress(
     std::span<const unsigned char> input) {
   // The bound is 0 for inputs too large to bound, and tiny for empty ones.
-  std::vector<unsigned char> out(std::max<std::size_t>(BrotliEncoderMaxCompressedSize(input.size()), 16));
+  std::vector<unsigned char> out(
+      std::max<std::size_t>(BrotliEncoderMaxCompressedSize(input.size()), 16));
   std::size_t out_size = out.size();
   if (BrotliEncoderCompress(11, 22, BROTLI_MODE_GENERIC, input.size(), input.data(), &out_size,
                             out.data()) != BROTLI_TRUE) {

@@ -46,7 +46,8 @@ embed::Image shrink(const embed::Image& source, std::uint32_t size) {
   }
   auto wide = shrink_axis(pixels, source.width, source.height, size, true);
   auto done = shrink_axis(wide, source.height, size, size, false);
-  embed::Image out{size, size, std::vector<unsigned char>(static_cast<std::size_t>(size) * size * 4)};
+  embed::Image out{size, size,
+                   std::vector<unsigned char>(static_cast<std::size_t>(size) * size * 4)};
   for (std::size_t p = 0; p < out.rgba.size(); p += 4) {
     double alpha = done[p + 3];
     for (int c = 0; c < 3; ++c) {
