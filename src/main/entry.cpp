@@ -1,5 +1,5 @@
 #include "main/process_entry.hpp"
 
 int main(int argc, char** argv) {
-  return shell::run_main({argv, argv + argc}, shell::program_entry_parts());
+  shell::end_process(shell::run_main({argv, argv + argc}, shell::program_entry_parts()));
 }

@@ -1,6 +1,7 @@
 #include "main/process_entry.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "main/command_line.hpp"
 #include "main/fatal.hpp"
@@ -42,6 +43,11 @@ int run_main(std::vector<std::string> args, const EntryParts& parts) {
     fatal_error("the window application could not be started", built.error());
   }
   return window_host->run(command_line.args);
+}
+
+void end_process(int status) {
+  (void)std::fflush(nullptr);
+  std::_Exit(status);
 }
 
 }  // namespace shell

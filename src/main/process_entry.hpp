@@ -27,4 +27,8 @@ EntryParts program_entry_parts();
 // The process's exit status; the window application's own when it ran.
 int run_main(std::vector<std::string> args, const EntryParts& parts);
 
+// Ends the process at once: a run still under way on its detached thread ends with it, instead of
+// racing the teardown of static objects.
+[[noreturn]] void end_process(int status);
+
 }  // namespace shell

@@ -13,5 +13,5 @@ int main(int argc, char** argv) {
       .build_context = [] { return host::AppContext{}; },
       .workers = shell::Workers{},
   };
-  return shell::run_main({argv, argv + argc}, parts);
+  shell::end_process(shell::run_main({argv, argv + argc}, parts));
 }
