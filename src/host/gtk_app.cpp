@@ -29,6 +29,7 @@ class LoopApp final : public App {
     bool schedule = false;
     {
       std::lock_guard lock(link_->mutex);
+      if (link_->closed) return;
       link_->pending.push_back({std::string(event), std::string(payload_json)});
       schedule = !link_->flush_scheduled;
       link_->flush_scheduled = true;

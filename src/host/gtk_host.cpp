@@ -54,6 +54,12 @@ class GtkHost final : public Host {
     if (!runtime.ending) g_main_loop_run(loop_);
 
     link->runtime = nullptr;
+    {
+      // A run still sending events must not keep the ending application busy.
+      std::lock_guard lock(link->mutex);
+      link->closed = true;
+      link->pending.clear();
+    }
     if (exit_hook_) exit_hook_();
     close_window(runtime);
     return runtime.exit_code;
@@ -65,7 +71,8 @@ class GtkHost final : public Host {
     GtkWindow* window = gtk::detach_window(runtime);
     if (window == nullptr) return;
     gtk_widget_destroy(GTK_WIDGET(window));
-    while (g_main_context_iteration(nullptr, FALSE)) {
+    // Lets the destruction finish; bounded, as other threads may still post to the loop.
+    for (int round = 0; round < 100 && g_main_context_iteration(nullptr, FALSE); ++round) {
     }
   }
 

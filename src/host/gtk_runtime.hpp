@@ -82,6 +82,7 @@ struct LoopLink {
   std::mutex mutex;
   std::deque<PendingEvent> pending;
   bool flush_scheduled = false;
+  bool closed = false;  // the loop has ended: later events go nowhere
   Runtime* runtime = nullptr;
 };
 

@@ -170,6 +170,7 @@ class WindowHostTest : public ::testing::Test {
     bool finished = false;
     std::thread watchdog;
     std::thread ticker;
+    std::atomic<bool> flooding = true;
 
     host->register_folder_dialog();
     host->set_command_handler([&](host::Call& call) {
@@ -222,6 +223,13 @@ class WindowHostTest : public ::testing::Test {
           app->emit("pointer-done", std::to_string(status));
         });
         call.resolve(nullptr);
+      } else if (command == "exit_while_flooding") {
+        // A run still sending events when the application ends: it ends all the same.
+        ticker = std::thread([app = call.app(), &flooding] {
+          while (flooding.load()) app->emit("tick", "1");
+        });
+        call.app()->request_exit(5);
+        call.resolve(nullptr);
       } else if (command == "exit_with") {
         call.app()->request_exit(std::stoi(call.string_arg("code").value_or("-1")));
         call.resolve(nullptr);
@@ -247,6 +255,7 @@ class WindowHostTest : public ::testing::Test {
     EXPECT_TRUE(built.has_value()) << (built ? "" : built.error());
     if (!built) return outcome;
     outcome.exit_code = host->run({"host-test"});
+    flooding = false;
     outcome.exit_hook_before_return = outcome.exit_hook_ran;
     {
       std::lock_guard lock(watchdog_mutex);
@@ -320,6 +329,12 @@ TEST_F(WindowHostTest, SetupHookRunsOnceAfterTheWindowExists) {
 TEST_F(WindowHostTest, ExitRequestEndsTheLoopWithItsCodeAfterTheExitHook) {
   const Outcome outcome = run_scenario("exit_code");
   EXPECT_EQ(outcome.exit_code, 7);
+  EXPECT_TRUE(outcome.exit_hook_before_return);
+}
+
+TEST_F(WindowHostTest, ExitRequestEndsTheLoopWhileAWorkerKeepsSendingEvents) {
+  const Outcome outcome = run_scenario("exit_while_flooding");
+  EXPECT_EQ(outcome.exit_code, 5);
   EXPECT_TRUE(outcome.exit_hook_before_return);
 }
 
