@@ -172,6 +172,7 @@ TEST_F(LockTest, WriteLockPidWritesDigitsAndOneLineFeed) {
 TEST_F(LockTest, RaceOfTwentyProcessesHasOneWinner) {
   add_live_tasklist();
   const auto go = user.root() / "go";
+  const auto done = user.root() / "done";
   constexpr int COPIES = 20;
   std::atomic<int> acquired{0}, refused{0}, broken{0};
   std::vector<std::thread> threads;
@@ -179,7 +180,7 @@ TEST_F(LockTest, RaceOfTwentyProcessesHasOneWinner) {
     threads.emplace_back([&] {
       os::ProcessSpec spec;
       spec.program = LOCK_PROBE_PATH;
-      spec.args = {go.string(), "2000"};
+      spec.args = {go.string(), done.string()};
       const auto run = os::run_and_wait(spec);
       if (!run) {
         ++broken;
@@ -194,6 +195,12 @@ TEST_F(LockTest, RaceOfTwentyProcessesHasOneWinner) {
   }
   std::this_thread::sleep_for(300ms);
   std::ofstream(go) << "go";
+  // The winner holds the lock until every other copy has had its try.
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (refused.load() + broken.load() < COPIES - 1 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+  }
+  std::ofstream(done) << "done";
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(acquired.load(), 1);
   EXPECT_EQ(refused.load(), COPIES - 1);

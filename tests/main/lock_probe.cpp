@@ -1,4 +1,5 @@
-// Test program: waits for a go file, takes the instance lock, holds it for a while, releases it.
+// Test program: waits for a go file, takes the instance lock, holds it until a done file shows up,
+// releases it.
 // Exit status 0 when it acquired the lock, 3 when it was refused.
 #include <chrono>
 #include <filesystem>
@@ -10,7 +11,7 @@
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
   const std::filesystem::path go = argv[1];
-  const auto hold = std::chrono::milliseconds(std::stoi(argv[2]));
+  const std::filesystem::path done = argv[2];
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!std::filesystem::exists(go)) {
     if (std::chrono::steady_clock::now() > deadline) return 2;
@@ -18,7 +19,9 @@ int main(int argc, char** argv) {
   }
   const auto lock = shell::acquire_instance_lock();
   if (!lock) return 3;
-  std::this_thread::sleep_for(hold);
+  while (!std::filesystem::exists(done) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   shell::release_instance_lock(*lock);
   return 0;
 }
