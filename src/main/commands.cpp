@@ -58,15 +58,15 @@ void launch_nolt(host::Call& call) {
     call.reject(NOLT_NOT_FOUND);
     return;
   }
-  os::ProcessSpec spec;
+  os::ProcessSpec request;
   // Absolute, so neither the PATH search nor the new working folder changes which file starts.
   std::error_code error;
-  spec.program = std::filesystem::absolute(program, error).string();
-  if (error) spec.program = program;
-  spec.args = {"--from-bootstrap"};
+  request.program = std::filesystem::absolute(program, error).string();
+  if (error) request.program = program;
+  request.args = {"--from-bootstrap"};
   // An empty folder is the current one, which the child inherits.
-  if (!folder.empty()) spec.working_dir = std::filesystem::path(folder);
-  if (const auto started = os::start_detached(spec); !started) {
+  if (!folder.empty()) request.working_dir = std::filesystem::path(folder);
+  if (const auto started = os::start_detached(request); !started) {
     call.reject(started.error());
     return;
   }

@@ -25,13 +25,13 @@ bool create_lock(const std::filesystem::path& path) {
 // tasklist's list for the id holds the id's digits somewhere when the holder runs.
 bool holder_is_alive(std::uint32_t pid) {
   const std::string digits = std::to_string(pid);
-  os::ProcessSpec spec;
-  spec.program = "tasklist";
-  spec.args = {"/FI", "PID eq " + digits, "/NH"};
-  spec.in = os::Stream::null_device;
-  spec.out = os::Stream::capture;
-  spec.err = os::Stream::capture;
-  const auto run = os::run_and_wait(spec);
+  os::ProcessSpec request;
+  request.program = "tasklist";
+  request.args = {"/FI", "PID eq " + digits, "/NH"};
+  request.in = os::Stream::null_device;
+  request.out = os::Stream::capture;
+  request.err = os::Stream::capture;
+  const auto run = os::run_and_wait(request);
   // Unable to ask counts as alive: better refuse than run twice.
   if (!run) return true;
   return decode_utf8_lossy(run->out).find(digits) != std::string::npos;

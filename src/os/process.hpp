@@ -34,10 +34,10 @@ struct CapturedRun {
 
 // Starts the process, reads every captured stream to its end (both at once, so neither side can
 // block), and waits for the exit. A start failure gives the system error text.
-std::expected<CapturedRun, std::string> run_and_wait(const ProcessSpec& spec);
+std::expected<CapturedRun, std::string> run_and_wait(const ProcessSpec& request);
 
 // Starts the process and does not wait for it; it leaves no zombie behind.
-std::expected<void, std::string> start_detached(const ProcessSpec& spec);
+std::expected<void, std::string> start_detached(const ProcessSpec& request);
 
 // Starts a program with a raw command-line tail, which reaches it as one argument; detached.
 std::expected<void, std::string> start_detached_raw(const std::string& program,

@@ -205,8 +205,8 @@ std::expected<void, std::string> release(pid_t pid) {
 
 }  // namespace
 
-std::expected<CapturedRun, std::string> run_and_wait(const ProcessSpec& spec) {
-  auto started = spawn(spec.program, spec.args, spec.in, spec.out, spec.err, spec.working_dir);
+std::expected<CapturedRun, std::string> run_and_wait(const ProcessSpec& request) {
+  auto started = spawn(request.program, request.args, request.in, request.out, request.err, request.working_dir);
   if (!started) return std::unexpected(started.error());
   CapturedRun run;
   read_to_end(started->out, started->err, run.out, run.err);
@@ -216,11 +216,11 @@ std::expected<CapturedRun, std::string> run_and_wait(const ProcessSpec& spec) {
   return run;
 }
 
-std::expected<void, std::string> start_detached(const ProcessSpec& spec) {
+std::expected<void, std::string> start_detached(const ProcessSpec& request) {
   // A captured stream of a detached child has no reader; it gets the null device instead.
   auto uncaptured = [](Stream s) { return s == Stream::capture ? Stream::null_device : s; };
-  auto started = spawn(spec.program, spec.args, uncaptured(spec.in), uncaptured(spec.out),
-                       uncaptured(spec.err), spec.working_dir);
+  auto started = spawn(request.program, request.args, uncaptured(request.in), uncaptured(request.out),
+                       uncaptured(request.err), request.working_dir);
   if (!started) return std::unexpected(started.error());
   return release(started->pid);
 }

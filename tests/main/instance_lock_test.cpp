@@ -178,10 +178,10 @@ TEST_F(LockTest, RaceOfTwentyProcessesHasOneWinner) {
   std::vector<std::thread> threads;
   for (int i = 0; i < COPIES; ++i) {
     threads.emplace_back([&] {
-      os::ProcessSpec spec;
-      spec.program = LOCK_PROBE_PATH;
-      spec.args = {go.string(), done.string()};
-      const auto run = os::run_and_wait(spec);
+      os::ProcessSpec request;
+      request.program = LOCK_PROBE_PATH;
+      request.args = {go.string(), done.string()};
+      const auto run = os::run_and_wait(request);
       if (!run) {
         ++broken;
       } else if (run->status.code == 0) {

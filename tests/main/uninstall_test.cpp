@@ -165,10 +165,10 @@ class UninstallStandinsTest : public ::testing::Test {
     std::ofstream(folder / "sub" / "file.dll") << "x";
     user.write_settings(json({{"installDir", folder.string()}}).dump());
 
-    os::ProcessSpec spec;
-    spec.program = SHELL_PROBE_PATH;
-    spec.args = {"--uninstall"};
-    const auto run = os::run_and_wait(spec);
+    os::ProcessSpec request;
+    request.program = SHELL_PROBE_PATH;
+    request.args = {"--uninstall"};
+    const auto run = os::run_and_wait(request);
     ASSERT_TRUE(run);
     EXPECT_EQ(run->status.code, 0);
     // The process has ended without waiting for the removal, which comes a second later.
@@ -191,9 +191,9 @@ TEST_F(UninstallStandinsTest, PercentAndDoubleQuotesAreRemovedAsNamed) {
   // The quotes are dropped from the name handed over, so "a" b names the folder a b.
   std::filesystem::create_directories(user.home() / "a b" / "x");
   user.write_settings(json({{"installDir", (user.home() / "\"a\" b").string()}}).dump());
-  os::ProcessSpec spec{SHELL_PROBE_PATH, {"--uninstall"}, os::Stream::inherit,
+  os::ProcessSpec request{SHELL_PROBE_PATH, {"--uninstall"}, os::Stream::inherit,
                        os::Stream::inherit, os::Stream::inherit, std::nullopt};
-  ASSERT_TRUE(os::run_and_wait(spec));
+  ASSERT_TRUE(os::run_and_wait(request));
   EXPECT_TRUE(eventually([&] { return !std::filesystem::exists(user.home() / "a b"); }, 8000));
 }
 

@@ -45,13 +45,13 @@ TEST(RunAndWait, CapturesSeveralMebibytesOnBothStreams) {
 }
 
 TEST(RunAndWait, PassesArgumentsOneByOne) {
-  ProcessSpec spec{"printf",
+  ProcessSpec request{"printf",
                    {"[%s]\n", "two words", "", "a\"b", "%PATH%", "*"},
                    Stream::null_device,
                    Stream::capture,
                    Stream::null_device,
                    {}};
-  auto run = os::run_and_wait(spec);
+  auto run = os::run_and_wait(request);
   ASSERT_TRUE(run.has_value()) << run.error();
   EXPECT_EQ(run->out, "[two words]\n[]\n[a\"b]\n[%PATH%]\n[*]\n");
 }
@@ -84,9 +84,9 @@ TEST(RunAndWait, StreamsGoWhereAsked) {
 
 TEST(RunAndWait, UsesWorkingFolder) {
   test_support::TempFolder temp;
-  auto spec = shell("pwd -P");
-  spec.working_dir = temp.path();
-  auto run = os::run_and_wait(spec);
+  auto request = shell("pwd -P");
+  request.working_dir = temp.path();
+  auto run = os::run_and_wait(request);
   ASSERT_TRUE(run.has_value()) << run.error();
   EXPECT_EQ(run->out, temp.path().string() + "\n");
 }

@@ -61,18 +61,18 @@ void add_extension(X509* cert, X509V3_CTX* context, int nid, const char* value) 
 }
 
 // Issuer null: the certificate signs itself with its own key.
-Cert make_cert(const CertSpec& spec, EVP_PKEY* key, X509* issuer, EVP_PKEY* issuer_key) {
+Cert make_cert(const CertSpec& request, EVP_PKEY* key, X509* issuer, EVP_PKEY* issuer_key) {
   Cert cert(X509_new());
   require(cert != nullptr, "X509_new");
   X509_set_version(cert.get(), 2);
   std::random_device random;
   ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), static_cast<long>(random() & 0x7fffffff));
-  X509_gmtime_adj(X509_getm_notBefore(cert.get()), spec.validity.not_before_offset);
-  X509_gmtime_adj(X509_getm_notAfter(cert.get()), spec.validity.not_after_offset);
+  X509_gmtime_adj(X509_getm_notBefore(cert.get()), request.validity.not_before_offset);
+  X509_gmtime_adj(X509_getm_notAfter(cert.get()), request.validity.not_after_offset);
   X509_set_pubkey(cert.get(), key);
   X509_NAME* name = X509_get_subject_name(cert.get());
   X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                             reinterpret_cast<const unsigned char*>(spec.common_name.c_str()), -1,
+                             reinterpret_cast<const unsigned char*>(request.common_name.c_str()), -1,
                              -1, 0);
   X509* signer = issuer != nullptr ? issuer : cert.get();
   X509_set_issuer_name(cert.get(), X509_get_subject_name(signer));
@@ -84,14 +84,14 @@ Cert make_cert(const CertSpec& spec, EVP_PKEY* key, X509* issuer, EVP_PKEY* issu
   if (issuer != nullptr) {
     add_extension(cert.get(), &context, NID_authority_key_identifier, "keyid:always");
   }
-  if (spec.is_ca) {
+  if (request.is_ca) {
     add_extension(cert.get(), &context, NID_basic_constraints, "critical,CA:TRUE");
     add_extension(cert.get(), &context, NID_key_usage, "critical,keyCertSign,cRLSign");
   } else {
     add_extension(cert.get(), &context, NID_basic_constraints, "critical,CA:FALSE");
     add_extension(cert.get(), &context, NID_key_usage, "critical,digitalSignature");
     add_extension(cert.get(), &context, NID_ext_key_usage, "serverAuth");
-    add_extension(cert.get(), &context, NID_subject_alt_name, spec.subject_alt_names.c_str());
+    add_extension(cert.get(), &context, NID_subject_alt_name, request.subject_alt_names.c_str());
   }
   require(X509_sign(cert.get(), issuer != nullptr ? issuer_key : key, EVP_sha256()) > 0, "signing");
   return cert;
