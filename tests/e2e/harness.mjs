@@ -8,7 +8,26 @@ import path from 'node:path';
 
 export const root = path.resolve(import.meta.dirname, '../..');
 export const bin = path.join(root, 'build', 'bin');
-const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+// The centre of the element in the window, if a click there would reach it: the element and its
+// ancestors fully shown, none of them in a finite animation or transition.
+const HIT_TEST = `
+  const node = document.querySelector(arguments[0]);
+  if (!node) return null;
+  const box = node.getBoundingClientRect();
+  const x = Math.round(box.left + box.width / 2);
+  const y = Math.round(box.top + box.height / 2);
+  if (box.width === 0 || box.height === 0 || x < 0 || y < 0 || x >= innerWidth || y >= innerHeight) return null;
+  const hit = document.elementFromPoint(x, y);
+  if (!hit || !(hit === node || node.contains(hit))) return null;
+  for (let up = node; up instanceof Element; up = up.parentElement) {
+    if (getComputedStyle(up).opacity !== '1') return null;
+  }
+  const moving = document.getAnimations().some((animation) => {
+    const target = animation.effect && animation.effect.target;
+    return animation.playState === 'running' && target && target.contains(node)
+      && animation.effect.getComputedTiming().iterations !== Infinity;
+  });
+  return moving ? null : { x, y };`;
 
 export function sleep(ms) {
   return new Promise((resolve) => setTimeout(resolve, ms));
@@ -93,9 +112,10 @@ export function runProgram(world, args, timeout = 30000) {
   return { status: result.status, stderr: result.stderr, stdout: result.stdout };
 }
 
-async function wd(base, method, route, body) {
+async function wd(base, method, route, body, timeout = 30000) {
   const response = await fetch(base + route, {
     method,
+    signal: AbortSignal.timeout(timeout),
     headers: { 'content-type': 'application/json' },
     body: body === undefined ? undefined : JSON.stringify(body),
   });
@@ -104,50 +124,76 @@ async function wd(base, method, route, body) {
   return json.value;
 }
 
-// One windowed start of the program under WebKitWebDriver. The driver starts a small wrapper that
-// records the program's exit status, since the driver does not report it.
-export async function startWindowed(world, extraArgs = []) {
+// One windowed start of the program under WebKitWebDriver.
+export function startWindowed(world, extraArgs = []) {
+  return startUnderDriver({ program: world.program, args: extraArgs, env: world.env, dir: world.top });
+}
+
+// Starts PROGRAM under WebKitWebDriver through a small wrapper that notes the start time, the
+// process id and the exit status, which the driver does not report.
+export async function startUnderDriver({ program, args = [], env = process.env, dir, waitForPage = true }) {
   const port = await freePort();
-  const statusFile = path.join(world.top, `status-${port}`);
-  const wrapper = path.join(world.top, `wrapper-${port}.sh`);
-  fs.writeFileSync(wrapper,
-    `#!/bin/sh\n"$NOLT_E2E_PROGRAM" "$@"\necho $? > "${statusFile}"\n`, { mode: 0o755 });
+  const statusFile = path.join(dir, `status-${port}`);
+  const startFile = path.join(dir, `start-${port}`);
+  const wrapper = path.join(dir, `wrapper-${port}.sh`);
+  const pidFile = path.join(dir, `pid-${port}`);
+  const errFile = path.join(dir, `stderr-${port}`);
+  fs.writeFileSync(wrapper, [
+    '#!/bin/sh',
+    `date +%s%N > "${startFile}"`,
+    `"$NOLT_E2E_PROGRAM" "$@" 2>"${errFile}" &`,
+    `echo $! > "${pidFile}"`,
+    'wait $!',
+    `echo $? > "${statusFile}"`,
+    ''].join('\n'), { mode: 0o755 });
+  const log = fs.openSync(path.join(dir, `driver-${port}.log`), 'w');
   const driver = spawn('WebKitWebDriver', [`--port=${port}`],
-    { env: { ...world.env, NOLT_E2E_PROGRAM: world.program }, stdio: 'ignore' });
+    { env: { ...env, NOLT_E2E_PROGRAM: program }, stdio: ['ignore', log, log] });
+  fs.closeSync(log);
   const base = `http://127.0.0.1:${port}`;
   await waitFor('the web driver', async () => (await fetch(`${base}/status`)).ok, { timeout: 10000 });
+  // A program built without automation never answers; say so instead of hanging.
   const session = await wd(base, 'POST', '/session', {
     capabilities: {
-      alwaysMatch: {
-        'webkitgtk:browserOptions': { binary: wrapper, args: ['--automation', ...extraArgs] },
-      },
+      alwaysMatch: { 'webkitgtk:browserOptions': { binary: wrapper, args: ['--automation', ...args] } },
     },
+  }, 60000).catch((error) => {
+    driver.kill();
+    throw new Error(`no WebDriver session with ${program} (built with NOLT_AUTOMATION=ON?): ${error.message}`);
   });
   const id = session.sessionId;
   const app = {
-    world,
     statusFile,
-    async find(selector) {
-      const element = await wd(base, 'POST', `/session/${id}/element`,
-        { using: 'css selector', value: selector });
-      return element[ELEMENT];
-    },
+    // The wall-clock time at which the program was started, in milliseconds since the epoch.
+    startedAt: () => Number(BigInt(fs.readFileSync(startFile, 'utf8').trim()) / 1000000n),
     // The text as set, whether or not a reveal transition has made it visible yet.
     async text(selector) {
       return this.run('const node = document.querySelector(arguments[0]); return node ? node.textContent.trim() : null;', selector);
     },
     async run(script, ...args) {
-      return wd(base, 'POST', `/session/${id}/execute/sync`, { script, args });
+      return wd(base, 'POST', `/session/${id}/execute/sync`, { script, args }).catch((error) => {
+        if (!fs.existsSync(statusFile)) throw error;
+        const status = fs.readFileSync(statusFile, 'utf8').trim();
+        throw new Error(`the program has ended with status ${status}; its error output: ` +
+          JSON.stringify(fs.readFileSync(errFile, 'utf8')));
+      });
     },
-    // A real left click in the middle of the element, through the X server.
+    // A real left click in the middle of the element, through the X server, once the element is
+    // where a user would see it: on screen, hit by a click at its centre, and no longer moving.
     async click(selector) {
-      const rect = await wd(base, 'GET', `/session/${id}/element/${await this.find(selector)}/rect`);
+      let previous = null;
+      const rect = await waitFor(`${selector} to be clickable`, async () => {
+        const current = await this.run(HIT_TEST, selector);
+        const steady = current && previous && JSON.stringify(current) === JSON.stringify(previous);
+        previous = current;
+        return steady ? current : null;
+      }, { timeout: 10000, interval: 80 });
       const window = execFileSync('xdotool', ['search', '--name', '^Nolt Bootstrapper$'],
         { encoding: 'utf8' }).trim().split('\n')[0];
       const geometry = execFileSync('xdotool', ['getwindowgeometry', '--shell', window],
         { encoding: 'utf8' });
-      const x = Number(/X=(\d+)/.exec(geometry)[1]) + Math.round(rect.x + rect.width / 2);
-      const y = Number(/Y=(\d+)/.exec(geometry)[1]) + Math.round(rect.y + rect.height / 2);
+      const x = Number(/X=(\d+)/.exec(geometry)[1]) + rect.x;
+      const y = Number(/Y=(\d+)/.exec(geometry)[1]) + rect.y;
       execFileSync('xdotool', ['mousemove', String(x), String(y), 'click', '1']);
     },
     key(name) {
@@ -160,12 +206,25 @@ export async function startWindowed(world, extraArgs = []) {
       return Number(await waitFor('the program to end',
         () => fs.existsSync(statusFile) && fs.readFileSync(statusFile, 'utf8').trim(), { timeout }));
     },
+    // Ends the session; a program still running after a failed test is stopped, so that its lock
+    // does not refuse the next start.
     async close() {
       await wd(base, 'DELETE', `/session/${id}`).catch(() => {});
       driver.kill();
+      if (!fs.existsSync(statusFile) && fs.existsSync(pidFile)) {
+        try {
+          process.kill(Number(fs.readFileSync(pidFile, 'utf8')), 'SIGTERM');
+        } catch {
+          // already gone
+        }
+        await waitFor('the program to stop', () => fs.existsSync(statusFile), { timeout: 10000 })
+          .catch(() => {});
+      }
     },
   };
-  await waitFor('the page', async () => (await app.text('#pill-text')).length > 0, { timeout: 20000 });
+  if (waitForPage) {
+    await waitFor('the page', async () => (await app.text('#pill-text')).length > 0, { timeout: 20000 });
+  }
   return app;
 }
 

@@ -44,6 +44,7 @@ describe('the whole program', () => {
   test('a fresh install puts everything in place and "Nolt’i Aç" starts Nolt', async () => {
     const app = await startWindowed(world);
     try {
+      await sleep(600); // for the screenshot only: the first frames after the page's text is set
       app.screenshot(path.join(shots, '1-countdown.png'));
       await waitForDoneView(app);
       app.screenshot(path.join(shots, '2-done.png'));
@@ -149,18 +150,23 @@ describe('the whole program', () => {
     }
   });
 
+  // The run must still be under way when the page subscribes, or its events are lost and the
+  // page rightly starts a run of its own: a download of a few seconds ensures that.
   test('"--check" starts the run at once and the page follows it without a second run', async () => {
+    manifest = makeContent(world, 24);
+    server('start', world, '4m');
     const fetchesBefore = manifestFetches();
     const app = await startWindowed(world, ['--check']);
     try {
       await waitForDoneView(app);
-      assert.equal(await app.text('#done-title'), 'Her şey güncel');
-      await sleep(3000); // past the page's own countdown
+      assert.equal(await app.text('#done-title'), 'Kurulum tamamlandı');
+      for (const file of manifest.files) assert.equal(sizeOf(file.path), file.size, file.path);
       assert.equal(manifestFetches() - fetchesBefore, 1);
       await app.click('#close');
       assert.equal(await app.exitStatus(), 0);
     } finally {
       await app.close();
+      server('start', world);
     }
   });
 
