@@ -1,7 +1,7 @@
 // The page controller: phases and their transitions, timers, buttons, keys, bridge failures.
-import { test, before, after, afterEach } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { startServer, startBrowser, newPage, load, tick, emit, view, widths, calls, callNames, answerLater, settle } from "./harness.mjs";
+import { pageSuite, load, tick, emit, view, widths, calls, callNames, answerLater, settle } from "./harness.mjs";
 
 const HINT_DEFAULT = "Eksik veya bozuk dosyalar CDN’den otomatik tamamlanır.";
 const HINT_AUTO = "Kontrol birazdan otomatik başlıyor. Klasörü değiştirmek istersen şimdi Değiştir’e bas.";
@@ -10,29 +10,7 @@ const HINT_PICKED = "Yeni klasör seçildi. Başlamak için Kur / Güncelle’ye
 const HINT_CANCELLED = "İndirme iptal edildi. Devam etmek için Kur / Güncelle’ye bas.";
 const DIR = "C:\\Users\\ayse\\AppData\\Roaming\\Nolt";
 
-let server, browser;
-let current = null;
-before(async () => {
-  server = await startServer();
-  browser = await startBrowser();
-});
-after(async () => {
-  await browser.close();
-  await server.close();
-});
-afterEach(async () => {
-  if (!current) return;
-  const { page, errors } = current;
-  current = null;
-  await page.close();
-  assert.deepEqual(errors, [], "the page threw");
-});
-
-// One page per test; each call loads it afresh with a new setup of the fake bridge.
-async function fresh(options) {
-  if (!current) current = await newPage(browser);
-  return load(current.page, server, options);
-}
+const { fresh } = pageSuite();
 
 const click = async (page, id) => {
   await page.evaluate((i) => document.getElementById(i).click(), id);

@@ -7,6 +7,8 @@ import { tmpdir } from "node:os";
 import { join, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
+import { before, after, afterEach } from "node:test";
+import assert from "node:assert/strict";
 
 export const UI_DIR = join(dirname(fileURLToPath(import.meta.url)), "..", "..", "ui");
 const TYPES = { html: "text/html", js: "text/javascript", css: "text/css", png: "image/png" };
@@ -222,4 +224,31 @@ export function view(page) {
       p: document.body.style.getPropertyValue("--p"),
     };
   });
+}
+
+// The hooks every page suite shares: one server and one browser per file, and one page per test
+// that must end without a page error. `fresh(options)` loads the test's page afresh.
+export function pageSuite({ setup } = {}) {
+  const suite = { server: null, browser: null, current: null };
+  before(async () => {
+    suite.server = await startServer();
+    suite.browser = await startBrowser();
+    if (setup) await setup();
+  });
+  after(async () => {
+    await suite.browser.close();
+    await suite.server.close();
+  });
+  afterEach(async () => {
+    if (!suite.current) return;
+    const { page, errors } = suite.current;
+    suite.current = null;
+    await page.close();
+    assert.deepEqual(errors, [], "the page threw");
+  });
+  suite.fresh = async (options = {}) => {
+    if (!suite.current) suite.current = await newPage(suite.browser, options);
+    return load(suite.current.page, suite.server, options);
+  };
+  return suite;
 }

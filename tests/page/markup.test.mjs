@@ -1,26 +1,18 @@
 // The page files and the element tree they give, before and after the scripts run; the logo.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync, mkdtempSync, rmSync } from "node:fs";
 import { inflateSync } from "node:zlib";
 import { execFileSync } from "node:child_process";
 import { join } from "node:path";
 import { tmpdir } from "node:os";
-import { startServer, startBrowser, openPage, newPage, load, settle, UI_DIR } from "./harness.mjs";
+import { pageSuite, openPage, newPage, load, settle, UI_DIR } from "./harness.mjs";
 
-let server, browser;
-before(async () => {
-  server = await startServer();
-  browser = await startBrowser();
-});
-after(async () => {
-  await browser.close();
-  await server.close();
-});
+const suite = pageSuite();
 
 // The markup alone: the two scripts are served empty.
 async function markupOnly() {
-  const opened = await openPage(browser, server, { clock: false, route: true });
+  const opened = await openPage(suite.browser, suite.server, { clock: false, route: true });
   return opened;
 }
 
@@ -167,7 +159,7 @@ test("the markup alone: element tree, head, texts and what shows before any scri
 });
 
 test("the scripts mark every element outside the controls and drawings as a drag region, and nothing else", async () => {
-  const { page, errors } = await openPage(browser, server);
+  const { page, errors } = await openPage(suite.browser, suite.server);
   const marks = await page.evaluate(() => {
     const controls = "button, input, textarea, select, a, [data-no-drag]";
     // The second script is parsed after the controller has run; it is never displayed.
@@ -201,10 +193,10 @@ function fakeHostChannel() {
 }
 
 test("with the host's own bridge script, a press moves the window only from the marked places", async () => {
-  const { page, errors } = await newPage(browser);
+  const { page, errors } = await newPage(suite.browser);
   await page.addInitScript(fakeHostChannel);
   await page.addInitScript({ content: readFileSync(join(UI_DIR, "..", "src", "host", "bridge", "core.js"), "utf8") });
-  await load(page, server, { noBridge: true });
+  await load(page, suite.server, { noBridge: true });
   assert.equal(await page.$eval("#dir", (d) => d.value), "C:\\Nolt", "the page talks through the host's bridge");
   const cases = [
     [".titlebar-spacer", "span", true], ["#hint", "p", true], ["#pill-text", "span", true], ["h1", "h1", true],
@@ -240,11 +232,11 @@ test("with the host's own bridge script, a press moves the window only from the 
 });
 
 test("the page asks for its five files and nothing else", async () => {
-  server.requests.length = 0;
-  const { page } = await openPage(browser, server, { clock: false });
+  suite.server.requests.length = 0;
+  const { page } = await openPage(suite.browser, suite.server, { clock: false });
   await page.waitForLoadState("networkidle");
   // Chromium asks for a favicon by itself; the page names none.
-  const asked = [...new Set(server.requests)].filter((r) => r !== "/favicon.ico").sort();
+  const asked = [...new Set(suite.server.requests)].filter((r) => r !== "/favicon.ico").sort();
   assert.deepEqual(asked, ["/app.js", "/index.html", "/logo.png", "/styles.css", "/ui.js"].sort());
   await page.close();
 });

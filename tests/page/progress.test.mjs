@@ -1,31 +1,14 @@
 // The progress display: what the progress events show, the rate, byte and time texts, error texts.
-import { test, before, after, afterEach } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { startServer, startBrowser, newPage, load, tick, emit, view, widths } from "./harness.mjs";
+import { pageSuite, tick, emit, view, widths } from "./harness.mjs";
 
 const MiB = 1024 * 1024;
-let server, browser;
-let current = null;
-before(async () => {
-  server = await startServer();
-  browser = await startBrowser();
-});
-after(async () => {
-  await browser.close();
-  await server.close();
-});
-afterEach(async () => {
-  if (!current) return;
-  const { page, errors } = current;
-  current = null;
-  await page.close();
-  assert.deepEqual(errors, [], "the page threw");
-});
+const suite = pageSuite();
 
 // A page that follows a run, started by its first event.
 async function running(options) {
-  if (!current) current = await newPage(browser);
-  const page = await load(current.page, server, options);
+  const page = await suite.fresh(options);
   await emit(page, { type: "status", text: "Nolt kontrol ediliyor…" });
   return page;
 }

@@ -1,11 +1,11 @@
 // The visual sync of ui.js, the style sheet's sizes and states, reduced motion, and screenshots of
 // each phase (saved in tests/page/shots/ to be looked at).
-import { test, before, after, afterEach } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, readFileSync } from "node:fs";
 import { join, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
-import { startServer, startBrowser, newPage, load, openPage, tick, emit, settle, UI_DIR } from "./harness.mjs";
+import { pageSuite, newPage, load, tick, emit, settle, UI_DIR } from "./harness.mjs";
 
 const SHOTS = join(dirname(fileURLToPath(import.meta.url)), "shots");
 const realWait = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -15,37 +15,16 @@ const drawFrame = async (page) => {
   await page.screenshot();
   await realWait(50);
 };
-let server, browser;
-let current = null;
-before(async () => {
-  server = await startServer();
-  browser = await startBrowser();
-  mkdirSync(SHOTS, { recursive: true });
-});
-after(async () => {
-  await browser.close();
-  await server.close();
-});
-afterEach(async () => {
-  if (!current) return;
-  const { page, errors } = current;
-  current = null;
-  await page.close();
-  assert.deepEqual(errors, [], "the page threw");
-});
-
-async function fresh(options = {}) {
-  if (!current) current = await newPage(browser, options);
-  return load(current.page, server, options);
-}
+const suite = pageSuite({ setup: () => mkdirSync(SHOTS, { recursive: true }) });
+const { fresh } = suite;
 
 // ui.js alone on the markup: app.js is served empty, so the test sets the watched attributes itself.
 async function uiOnly(markup = (html) => html) {
-  current = await newPage(browser);
+  suite.current = await newPage(suite.browser);
   const html = markup(readFileSync(join(UI_DIR, "index.html"), "utf8"));
-  await current.page.route(/\/app\.js$/, (r) => r.fulfill({ contentType: "text/javascript", body: "" }));
-  await current.page.route(/\/index\.html/, (r) => r.fulfill({ contentType: "text/html", body: html }));
-  return load(current.page, server);
+  await suite.current.page.route(/\/app\.js$/, (r) => r.fulfill({ contentType: "text/javascript", body: "" }));
+  await suite.current.page.route(/\/index\.html/, (r) => r.fulfill({ contentType: "text/html", body: html }));
+  return load(suite.current.page, suite.server);
 }
 const body = (page) => page.evaluate(() => [document.body.dataset.ui, document.body.style.getPropertyValue("--p")]);
 
@@ -111,7 +90,7 @@ test("ui.js: with a watched element missing it leaves the body alone", async () 
     await settle(page);
     assert.deepEqual(await body(page), ["idle", ""], id);
     await page.close();
-    current = null;
+    suite.current = null;
   }
 });
 
@@ -197,8 +176,8 @@ test("style sheet: the indeterminate fill is 38 % wide whatever its inline width
 
 test("reduced motion: every animation and transition takes 1 ms; the finished view shows the drawn check at once", async () => {
   const motion = async (reducedMotion) => {
-    current = await newPage(browser, { reducedMotion });
-    const page = await load(current.page, server);
+    suite.current = await newPage(suite.browser, { reducedMotion });
+    const page = await load(suite.current.page, suite.server);
     await emit(page, { type: "ready", dir: "x" });
     await tick(page, 450);
     await drawFrame(page);
@@ -217,8 +196,8 @@ test("reduced motion: every animation and transition takes 1 ms; the finished vi
         doneOpacity: cs("#view-done").opacity,
       };
     });
-    await current.page.close();
-    current = null;
+    await suite.current.page.close();
+    suite.current = null;
     return r;
   };
   const reduced = await motion("reduce");
@@ -234,8 +213,8 @@ test("reduced motion: every animation and transition takes 1 ms; the finished vi
 });
 
 test("reduced motion: the countdown fill is full at once while the timer runs on", async () => {
-  current = await newPage(browser, { reducedMotion: "reduce" });
-  const page = await load(current.page, server);
+  suite.current = await newPage(suite.browser, { reducedMotion: "reduce" });
+  const page = await load(suite.current.page, suite.server);
   await drawFrame(page);
   const scale = await page.evaluate(() => new DOMMatrix(getComputedStyle(document.querySelector("#go .btn-fill")).transform).a);
   assert.equal(scale, 1);
