@@ -27,8 +27,7 @@ async function firstPaintAfterStart(app) {
 
 // The program gets a private home each time, so every start is a first start.
 async function ours() {
-  const world = makeWorld();
-  fs.copyFileSync(program, world.program);
+  const world = makeWorld(program);
   const app = await startUnderDriver({ program: world.program, env: world.env, dir: world.top });
   try {
     const ms = await firstPaintAfterStart(app);

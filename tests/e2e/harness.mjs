@@ -60,7 +60,7 @@ function freePort() {
 }
 
 // A private home with the XDG folders the program looks up, and the program as a .exe file.
-export function makeWorld() {
+export function makeWorld(program = path.join(bin, 'nolt-bootstrapper')) {
   const top = fs.mkdtempSync(path.join(os.tmpdir(), 'nolt-e2e-'));
   const home = path.join(top, 'home');
   const dirs = {
@@ -79,7 +79,7 @@ export function makeWorld() {
   fs.chmodSync(dirs.content, 0o755);
   dirs.installDir = path.join(dirs.config, 'Nolt');
   dirs.program = path.join(dirs.setup, 'Nolt Bootstrapper Setup.exe');
-  fs.copyFileSync(path.join(bin, 'nolt-bootstrapper'), dirs.program);
+  fs.copyFileSync(program, dirs.program);
   fs.chmodSync(dirs.program, 0o755);
   dirs.env = {
     ...process.env,

@@ -30,6 +30,19 @@ async function waitForDoneView(app) {
   { timeout: 90000 });
 }
 
+// One windowed start: BODY drives it, then the window is closed with its × and the program must
+// end with status 0.
+async function windowed(args, body) {
+  const app = await startWindowed(world, args);
+  try {
+    await body(app);
+    await app.click('#close');
+    assert.equal(await app.exitStatus(), 0);
+  } finally {
+    await app.close();
+  }
+}
+
 describe('the whole program', () => {
   before(() => {
     fs.mkdirSync(shots, { recursive: true });
@@ -76,66 +89,52 @@ describe('the whole program', () => {
   });
 
   test('a second run finds everything up to date; a second window is refused meanwhile', async () => {
-    const app = await startWindowed(world);
-    try {
+    await windowed([], async (app) => {
       await waitForDoneView(app);
       assert.equal(await app.text('#done-title'), 'Her şey güncel');
 
       const second = runProgram(world, []);
       assert.equal(second.status, 0);
       assert.equal(second.stderr, 'Nolt Bootstrapper zaten acik\n');
-
-      await app.click('#close');
-      assert.equal(await app.exitStatus(), 0);
-      assert.equal(fs.existsSync(lockFile), false);
-    } finally {
-      await app.close();
-    }
+    });
+    assert.equal(fs.existsSync(lockFile), false);
   });
 
   test('a file whose size changed on the server is fetched again', async () => {
     const readmeDigest = digest('README.txt');
     manifest = makeContent(world, 20);
-    const app = await startWindowed(world);
-    try {
+    await windowed([], async (app) => {
       await waitForDoneView(app);
       assert.equal(await app.text('#done-title'), 'Kurulum tamamlandı');
       for (const file of manifest.files) assert.equal(sizeOf(file.path), file.size, file.path);
       assert.equal(digest('README.txt'), readmeDigest);
-      await app.click('#close');
-      assert.equal(await app.exitStatus(), 0);
-    } finally {
-      await app.close();
-    }
+    });
   });
 
   test('cancel during a large download keeps the file in place and removes the temporary one', async () => {
     const before = digest('data/paks/world.pak');
     makeContent(world, 40);
     server('start', world, '4m');
-    const app = await startWindowed(world);
     try {
-      const part = installed('data/paks/world.part');
-      await waitFor('the download of world.pak', () => fs.existsSync(part) && fs.statSync(part).size > 0,
-        { timeout: 30000 });
-      app.screenshot(path.join(shots, '3-downloading.png'));
-      await app.click('#cancel');
-      await waitFor('the cancellation', async () => (await app.text('#pill-text')) === 'İptal edildi');
-      app.screenshot(path.join(shots, '4-cancelled.png'));
-      assert.equal(fs.existsSync(part), false);
-      assert.equal(digest('data/paks/world.pak'), before);
-      await app.click('#close');
-      assert.equal(await app.exitStatus(), 0);
+      await windowed([], async (app) => {
+        const part = installed('data/paks/world.part');
+        await waitFor('the download of world.pak', () => fs.existsSync(part) && fs.statSync(part).size > 0,
+          { timeout: 30000 });
+        app.screenshot(path.join(shots, '3-downloading.png'));
+        await app.click('#cancel');
+        await waitFor('the cancellation', async () => (await app.text('#pill-text')) === 'İptal edildi');
+        app.screenshot(path.join(shots, '4-cancelled.png'));
+        assert.equal(fs.existsSync(part), false);
+        assert.equal(digest('data/paks/world.pak'), before);
+      });
     } finally {
-      await app.close();
       server('start', world);
     }
   });
 
   test('with the server down the run fails; "Tekrar dene" succeeds once it is back', async () => {
     server('stop', world);
-    const app = await startWindowed(world);
-    try {
+    await windowed([], async (app) => {
       await waitFor('the error', async () => (await app.text('#pill-text')) === 'Hata', { timeout: 40000 });
       assert.equal(await app.text('#cancel'), 'Tekrar dene');
       app.screenshot(path.join(shots, '5-error.png'));
@@ -143,11 +142,7 @@ describe('the whole program', () => {
       await app.click('#cancel');
       await waitForDoneView(app);
       assert.equal(await app.text('#done-title'), 'Kurulum tamamlandı');
-      await app.click('#close');
-      assert.equal(await app.exitStatus(), 0);
-    } finally {
-      await app.close();
-    }
+    });
   });
 
   // The run must still be under way when the page subscribes, or its events are lost and the
@@ -156,16 +151,14 @@ describe('the whole program', () => {
     manifest = makeContent(world, 24);
     server('start', world, '4m');
     const fetchesBefore = manifestFetches();
-    const app = await startWindowed(world, ['--check']);
     try {
-      await waitForDoneView(app);
-      assert.equal(await app.text('#done-title'), 'Kurulum tamamlandı');
-      for (const file of manifest.files) assert.equal(sizeOf(file.path), file.size, file.path);
-      assert.equal(manifestFetches() - fetchesBefore, 1);
-      await app.click('#close');
-      assert.equal(await app.exitStatus(), 0);
+      await windowed(['--check'], async (app) => {
+        await waitForDoneView(app);
+        assert.equal(await app.text('#done-title'), 'Kurulum tamamlandı');
+        for (const file of manifest.files) assert.equal(sizeOf(file.path), file.size, file.path);
+        assert.equal(manifestFetches() - fetchesBefore, 1);
+      });
     } finally {
-      await app.close();
       server('start', world);
     }
   });
