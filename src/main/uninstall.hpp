@@ -5,15 +5,17 @@
 
 namespace shell {
 
-// "timeout /t 1 /nobreak >nul & rd /s /q " and the folder in double quotes, its own quotes dropped.
-std::string removal_line(std::string_view install_folder);
+// The variable of cmd's own environment that carries the folder to remove. cmd expands a
+// variable once and does not read its value again, so nothing in the folder is expanded, and
+// inside the line's quotes nothing in it splits the line.
+inline constexpr std::string_view REMOVAL_VARIABLE = "NOLT_UNINSTALL_DIR";
 
-// A filesystem or drive root, the home folder, a known folder the program looks up, or a folder
-// holding one of them: removing it would take the user's own data with it.
-bool is_protected_folder(std::string_view install_folder);
+// "timeout /t 1 /nobreak >nul & rd /s /q " and the variable's reference in double quotes.
+std::string removal_line();
 
 // Stops Nolt, deletes the shortcut, the uninstall entry and the settings file, then hands the
-// install folder's removal to cmd, delayed by a second. Every step is best-effort.
+// install folder's removal to cmd, delayed by a second, unless that folder is protected. Every
+// step is best-effort.
 void run_uninstall();
 
 }  // namespace shell

@@ -11,6 +11,12 @@ namespace os {
 // A captured standard input is an empty one; a detached start treats capture as the null device.
 enum class Stream { inherit, null_device, capture };
 
+// One variable of a child's environment.
+struct EnvVar {
+  std::string name;
+  std::string value;
+};
+
 struct ProcessSpec {
   // A bare name is looked up on PATH; a name with a "/" is used as a path.
   std::string program;
@@ -19,6 +25,10 @@ struct ProcessSpec {
   Stream out = Stream::inherit;
   Stream err = Stream::inherit;
   std::optional<std::filesystem::path> working_dir;
+  // Set in the child's environment only, on top of the inherited one; each replaces an inherited
+  // variable of the same name (compared as the platform compares names: exactly on POSIX, ASCII
+  // case ignored on Windows). This process's own environment is never changed.
+  std::vector<EnvVar> extra_env = {};
 };
 
 struct ExitStatus {
@@ -40,10 +50,12 @@ std::expected<CapturedRun, std::string> run_and_wait(const ProcessSpec& request)
 std::expected<void, std::string> start_detached(const ProcessSpec& request);
 
 // Starts a program with a raw command-line tail, which reaches it as one argument; detached.
+// extra_env as in ProcessSpec.
 std::expected<void, std::string> start_detached_raw(const std::string& program,
                                                     const std::string& raw_tail,
                                                     Stream in = Stream::inherit,
                                                     Stream out = Stream::inherit,
-                                                    Stream err = Stream::inherit);
+                                                    Stream err = Stream::inherit,
+                                                    const std::vector<EnvVar>& extra_env = {});
 
 }  // namespace os

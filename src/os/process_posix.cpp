@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -18,6 +20,8 @@ extern char** environ;
 
 namespace os {
 namespace {
+
+using namespace std::string_view_literals;
 
 class Fd {
  public:
@@ -113,10 +117,30 @@ std::expected<void, std::string> plan_stream(FileActions& actions, Stream stream
   return {};
 }
 
-std::expected<Started, std::string> spawn(const std::string& program,
-                                          const std::vector<std::string>& args, Stream in,
-                                          Stream out, Stream err,
-                                          const std::optional<std::filesystem::path>& working_dir) {
+// The inherited environment with the extra variables put in place of those of the same name.
+std::expected<std::vector<std::string>, std::string> child_environment(
+    const std::vector<EnvVar>& extra) {
+  std::vector<std::string> entries;
+  for (const auto& var : extra) {
+    // A name holding "=" or any NUL cannot be written into an environment faithfully.
+    if (var.name.empty() || var.name.find_first_of("=\0"sv) != std::string::npos ||
+        var.value.find('\0') != std::string::npos) {
+      return std::unexpected(system_error_text(EINVAL));
+    }
+  }
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    const std::string_view name = text.substr(0, text.find('='));
+    const bool replaced = std::any_of(extra.begin(), extra.end(),
+                                      [&](const EnvVar& var) { return var.name == name; });
+    if (!replaced) entries.emplace_back(text);
+  }
+  for (const auto& var : extra) entries.push_back(var.name + "=" + var.value);
+  return entries;
+}
+
+std::expected<Started, std::string> spawn(const ProcessSpec& request, Stream in, Stream out,
+                                          Stream err) {
   FileActions actions;
   Started started;
   std::vector<Pipe> pipes;
@@ -130,21 +154,32 @@ std::expected<Started, std::string> spawn(const std::string& program,
   if (auto planned = plan_stream(actions, err, STDERR_FILENO, started.err, pipes); !planned) {
     return std::unexpected(planned.error());
   }
-  if (working_dir) {
-    int failed = ::posix_spawn_file_actions_addchdir_np(actions.get(), working_dir->c_str());
+  if (request.working_dir) {
+    int failed =
+        ::posix_spawn_file_actions_addchdir_np(actions.get(), request.working_dir->c_str());
     if (failed != 0) return std::unexpected(system_error_text(failed));
   }
 
   std::vector<char*> argv;
-  argv.reserve(args.size() + 2);
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.reserve(request.args.size() + 2);
+  argv.push_back(const_cast<char*>(request.program.c_str()));
+  for (const auto& arg : request.args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
+
+  std::vector<std::string> environment;
+  std::vector<char*> envp;
+  if (!request.extra_env.empty()) {
+    auto made = child_environment(request.extra_env);
+    if (!made) return std::unexpected(made.error());
+    environment = std::move(*made);
+    for (auto& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+  }
 
   SpawnAttributes attributes;
   // glibc reports a failed exec in the child as this call's result.
-  int failed = ::posix_spawnp(&started.pid, program.c_str(), actions.get(), attributes.get(),
-                              argv.data(), environ);
+  int failed = ::posix_spawnp(&started.pid, request.program.c_str(), actions.get(),
+                              attributes.get(), argv.data(), envp.empty() ? environ : envp.data());
   if (failed != 0) return std::unexpected(system_error_text(failed));
   return started;
 }
@@ -206,7 +241,7 @@ std::expected<void, std::string> release(pid_t pid) {
 }  // namespace
 
 std::expected<CapturedRun, std::string> run_and_wait(const ProcessSpec& request) {
-  auto started = spawn(request.program, request.args, request.in, request.out, request.err, request.working_dir);
+  auto started = spawn(request, request.in, request.out, request.err);
   if (!started) return std::unexpected(started.error());
   CapturedRun run;
   read_to_end(started->out, started->err, run.out, run.err);
@@ -219,16 +254,17 @@ std::expected<CapturedRun, std::string> run_and_wait(const ProcessSpec& request)
 std::expected<void, std::string> start_detached(const ProcessSpec& request) {
   // A captured stream of a detached child has no reader; it gets the null device instead.
   auto uncaptured = [](Stream s) { return s == Stream::capture ? Stream::null_device : s; };
-  auto started = spawn(request.program, request.args, uncaptured(request.in), uncaptured(request.out),
-                       uncaptured(request.err), request.working_dir);
+  auto started =
+      spawn(request, uncaptured(request.in), uncaptured(request.out), uncaptured(request.err));
   if (!started) return std::unexpected(started.error());
   return release(started->pid);
 }
 
 std::expected<void, std::string> start_detached_raw(const std::string& program,
                                                     const std::string& raw_tail, Stream in,
-                                                    Stream out, Stream err) {
-  return start_detached(ProcessSpec{program, {raw_tail}, in, out, err, std::nullopt});
+                                                    Stream out, Stream err,
+                                                    const std::vector<EnvVar>& extra_env) {
+  return start_detached(ProcessSpec{program, {raw_tail}, in, out, err, std::nullopt, extra_env});
 }
 
 }  // namespace os

@@ -5,14 +5,16 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <thread>
 
-#include <nlohmann/json.hpp>
-
 #include "engine/shortcut.hpp"
+#include "main/removal_folder.hpp"
 #include "os/process.hpp"
 #include "tests/support/child_process.hpp"
 #include "tests/support/fake_tools.hpp"
+#include "tests/support/scoped_env.hpp"
 #include "user_env.hpp"
 
 namespace shell {
@@ -22,23 +24,64 @@ using namespace std::chrono_literals;
 using nlohmann::json;
 using test_support::eventually;
 
-TEST(RemovalLine, FolderInOnePairOfQuotesWithItsOwnQuotesDropped) {
-  const std::pair<std::string, std::string> cases[] = {
-      {R"(C:\Users\a\AppData\Roaming\Nolt)",
-       R"(timeout /t 1 /nobreak >nul & rd /s /q "C:\Users\a\AppData\Roaming\Nolt")"},
-      {R"(C:\a "b" c)", R"(timeout /t 1 /nobreak >nul & rd /s /q "C:\a b c")"},
-      {R"(D:\Oyun\)", R"(timeout /t 1 /nobreak >nul & rd /s /q "D:\Oyun\")"},
-      {"%APPDATA%\\x & y ^ z", "timeout /t 1 /nobreak >nul & rd /s /q \"%APPDATA%\\x & y ^ z\""},
-      {"Nolt", R"(timeout /t 1 /nobreak >nul & rd /s /q "Nolt")"},
-  };
-  for (const auto& [folder, line] : cases) EXPECT_EQ(removal_line(folder), line) << folder;
+TEST(RemovalLine, NamesTheFolderOnlyThroughTheVariable) {
+  EXPECT_EQ(removal_line(), R"(timeout /t 1 /nobreak >nul & rd /s /q "%NOLT_UNINSTALL_DIR%")");
   EXPECT_EQ(std::string_view("timeout /t 1 /nobreak >nul & rd /s /q ").size(), 38u);
+  const std::pair<std::string, std::string> cases[] = {
+      {R"(C:\a "b" c)", R"(C:\a b c)"},
+      {R"("D:\Oyun\")", R"(D:\Oyun\)"},
+      {"%APPDATA%\\x & y ^ z!", "%APPDATA%\\x & y ^ z!"},
+      {"\"\"", ""},
+  };
+  for (const auto& [text, folder] : cases) EXPECT_EQ(removal_folder(text), folder) << text;
+}
+
+TEST(LexicalFolder, RootsOfEveryKindNameNoFolderOfTheirOwn) {
+  const std::pair<std::string, std::optional<std::string>> cases[] = {
+      {"/", std::nullopt},
+      {"//", std::nullopt},
+      {"/..", std::nullopt},
+      {"\\", std::nullopt},
+      {"C:", std::nullopt},
+      {"c:\\", std::nullopt},
+      {"C:\\.", std::nullopt},
+      {"C:\\x\\..", std::nullopt},
+      {"C:/x/../..", std::nullopt},
+      {"\\\\?\\C:\\", std::nullopt},
+      {"\\\\.\\C:", std::nullopt},
+      {"\\\\.\\PhysicalDrive0", std::nullopt},
+      {"\\\\?\\UNC\\server\\share\\", std::nullopt},
+      {"\\\\server\\share", std::nullopt},
+      {"\\\\server", std::nullopt},
+      {".", std::nullopt},
+      {"x/..", std::nullopt},
+      {"", std::nullopt},
+      {"C:\\Users\\a\\AppData\\Roaming\\Nolt\\", "C:/Users/a/AppData/Roaming/Nolt"},
+      {"\\\\?\\C:\\Nolt", "C:/Nolt"},
+      {"\\\\?\\UNC\\server\\share\\Nolt", "//server/share/Nolt"},
+      {"\\\\server\\share\\.\\Nolt\\x\\..", "//server/share/Nolt"},
+      {"/home/u//Oyun/./Nolt/", "/home/u/Oyun/Nolt"},
+      {"../Nolt", "../Nolt"},
+      {"C:Nolt", "C:Nolt"},
+  };
+  for (const auto& [text, lexical] : cases) {
+    EXPECT_EQ(lexical_folder(text, false), lexical) << text;
+    EXPECT_EQ(lexical_folder(text, true), lexical) << text;
+  }
+  // Windows drops a final dot from a name, and trailing dots and blanks from the last one.
+  EXPECT_EQ(lexical_folder("C:\\Users\\a.\\b. .", true), "C:/Users/a/b");
+  EXPECT_EQ(lexical_folder("C:\\Users\\a.\\b. .", false), "C:/Users/a./b. .");
+  EXPECT_EQ(lexical_folder("C:\\Users\\...", true), "C:/Users");
+  EXPECT_EQ(lexical_folder("C:\\Users\\...\\", true), "C:/Users/...");
+  EXPECT_EQ(lexical_folder("C:\\ .", true), std::nullopt);
 }
 
 TEST(ProtectedFolder, RootsHomeAndKnownFoldersAreNeverRemoved) {
   shell_test::UserEnv user;
   std::filesystem::create_directories(user.home() / "Games" / "Nolt");
   std::filesystem::create_symlink(user.home(), user.root() / "home-link");
+  std::filesystem::create_symlink(user.home() / "Games", user.root() / "games-link");
+  const std::string home = user.home().string();
   const std::pair<std::string, bool> cases[] = {
       {"/", true},
       {"//", true},
@@ -46,19 +89,37 @@ TEST(ProtectedFolder, RootsHomeAndKnownFoldersAreNeverRemoved) {
       {"C:\\", true},
       {"c:", true},
       {"D:/", true},
-      {user.home().string(), true},
-      {user.home().string() + "/", true},
-      {user.home().string() + "/Games/..", true},
+      {"\\", true},
+      {"\\\\?\\C:\\", true},
+      {home, true},
+      {home + "/", true},
+      {home + "\\", true},
+      {home + "/.", true},
+      {home + "/Games/..", true},
+      {home + "/missing/..", true},
+      {home + "\\Games\\..", true},
+      {home + ".", true},  // Windows drops the trailing dot
+      {home + "/Games/Nolt/../../", true},
+      {(user.root() / "games-link" / "..").string(), true},  // the link's parent is the home
       {(user.root() / "home-link").string(), true},
       {user.root().string(), true},  // holds the home folder
       {user.desktop().string(), true},
       {user.roaming().string(), true},
       {user.local().string(), true},
+      {(user.home() / ".local").string(), true},
+      {(user.home() / "Games" / "Nolt\nx").string(), true},
+      {std::string("Nolt\x7F"), true},
+      {std::string("Nolt\0x", 6), true},
+      {"\t", true},
+      {"", true},
+      {".", true},
       {(user.roaming() / "Nolt").string(), false},
       {(user.home() / "Games" / "Nolt").string(), false},
+      {(user.home() / "Games" / "Nolt").string() + "\\", false},
       {(user.home() / "not yet there").string(), false},
       {(user.local() / "Nolt").string(), false},
       {"C:\\Nolt", false},
+      {"Nolt", false},
   };
   for (const auto& [folder, kept] : cases) EXPECT_EQ(is_protected_folder(folder), kept) << folder;
 }
@@ -90,7 +151,7 @@ TEST_F(UninstallFakesTest, StepsRunInOrderWithTheirArgumentsAndStreams) {
 
   const auto cmd = cmd_run(5s);
   ASSERT_TRUE(cmd);
-  EXPECT_EQ(cmd->args, std::vector<std::string>{"/C " + removal_line(folder)});
+  EXPECT_EQ(cmd->args, std::vector<std::string>{"/C " + removal_line()});
   EXPECT_EQ(cmd->in, "inherit");
   EXPECT_EQ(cmd->out, "null");
   EXPECT_EQ(cmd->err, "null");
@@ -112,7 +173,8 @@ TEST_F(UninstallFakesTest, StepsRunInOrderWithTheirArgumentsAndStreams) {
 }
 
 TEST_F(UninstallFakesTest, UnusableFolderFallsBackToTheDefault) {
-  for (const char* settings : {R"({"installDir":""})", R"({"installDir":3})", "[1]", "\xEF\xBB\xBF{}"}) {
+  for (const char* settings :
+       {R"({"installDir":""})", R"({"installDir":3})", "[1]", "\xEF\xBB\xBF{}"}) {
     user.write_settings(settings);
     run_uninstall();
   }
@@ -120,7 +182,7 @@ TEST_F(UninstallFakesTest, UnusableFolderFallsBackToTheDefault) {
   ASSERT_TRUE(eventually([&] { return std::ranges::count(tools.programs(), "cmd") == 4; }));
   for (const auto& run : tools.runs()) {
     if (run.program != "cmd") continue;
-    EXPECT_EQ(run.args, std::vector<std::string>{"/C " + removal_line((user.roaming() / "Nolt").string())});
+    EXPECT_EQ(run.args, std::vector<std::string>{"/C " + removal_line()});
   }
 }
 
@@ -135,7 +197,8 @@ TEST_F(UninstallFakesTest, FailingToolsDoNotStopTheLaterSteps) {
 }
 
 TEST_F(UninstallFakesTest, HomeAndRootAreNeverHandedToTheRemoval) {
-  for (const std::string& folder : {user.home().string(), std::string("/"), user.desktop().string()}) {
+  for (const std::string& folder :
+       {user.home().string(), std::string("/"), user.desktop().string()}) {
     user.write_settings(json({{"installDir", folder}}).dump());
     run_uninstall();
     EXPECT_FALSE(std::filesystem::exists(user.settings_file())) << folder;
@@ -149,7 +212,7 @@ TEST_F(UninstallFakesTest, HomeAndRootAreNeverHandedToTheRemoval) {
   for (const auto& run : tools.runs()) {
     if (run.program == "cmd") cmd_args.push_back(run.args);
   }
-  EXPECT_EQ(cmd_args, (std::vector<std::vector<std::string>>{{"/C " + removal_line("/nowhere/Nolt")}}));
+  EXPECT_EQ(cmd_args, (std::vector<std::vector<std::string>>{{"/C " + removal_line()}}));
   EXPECT_EQ(std::ranges::count(tools.programs(), "reg"), 4);
   EXPECT_TRUE(std::filesystem::is_directory(user.home()));
 }
@@ -184,17 +247,107 @@ TEST_F(UninstallStandinsTest, FolderIsGoneAboutOneSecondAfterTheProcessEnded) {
   uninstall_and_expect_removed(user.home() / "Nolt Kurulum");
 }
 
-TEST_F(UninstallStandinsTest, PercentAndDoubleQuotesAreRemovedAsNamed) {
-  // Were "%HOME%" expanded, the home folder itself would be named.
-  uninstall_and_expect_removed(user.home() / "%HOME%");
-  EXPECT_TRUE(std::filesystem::is_directory(user.home()));
-  // The quotes are dropped from the name handed over, so "a" b names the folder a b.
-  std::filesystem::create_directories(user.home() / "a b" / "x");
-  user.write_settings(json({{"installDir", (user.home() / "\"a\" b").string()}}).dump());
-  os::ProcessSpec request{SHELL_PROBE_PATH, {"--uninstall"}, os::Stream::inherit,
-                       os::Stream::inherit, os::Stream::inherit, std::nullopt};
-  ASSERT_TRUE(os::run_and_wait(request));
-  EXPECT_TRUE(eventually([&] { return !std::filesystem::exists(user.home() / "a b"); }, 8000));
+// Through the real mode, cmd stand-in and all, behind a recorder of the folder each start was
+// handed: a protected folder starts no cmd; any other is removed exactly as named on Windows,
+// whatever "%", "&", "^", "!" or quotes it holds, and nothing beside it goes with it.
+TEST_F(UninstallStandinsTest, RemovesExactlyTheNamedFolderAndNothingProtected) {
+  namespace fs = std::filesystem;
+  const fs::path handed = user.root() / "handed.log";
+  shell_test::ScriptTools recorder(user.root() / "recorder");
+  recorder.add("cmd", "printf '%s\\n' \"$NOLT_UNINSTALL_DIR\" >> '" + handed.string() +
+                          "'\nexec '" NOLT_STANDIN_DIR "/cmd' \"$@\"");
+  user.prepend_path(recorder.bin());
+  const fs::path work = user.root() / "work";  // the mode's working folder
+  const fs::path profile = user.root() / "profile";
+  test_support::ScopedEnv env;
+  env.set("USERPROFILE", profile.string());
+
+  const fs::path home = user.home();
+  const std::vector<fs::path> user_files = {
+      home / "letter.txt",
+      user.desktop() / "photo.jpg",
+      user.roaming() / "x" / "a.ini",
+      user.local() / "x" / "b.dat",
+      profile / "c.txt",
+      work / "a" / "keep",
+      work / "b" / "keep",
+      user.root() / "top.txt",
+  };
+  for (const auto& file : user_files) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << "mine";
+  }
+
+  struct Case {
+    json install_dir;
+    std::optional<fs::path> removed;  // nullopt: refused
+  };
+  const Case cases[] = {
+      {home.string(), {}},
+      {"\"" + home.string() + "\"", {}},
+      {home.string() + "/", {}},
+      {home.string() + "/.", {}},
+      {home.string() + "/x/..", {}},
+      {user.roaming().string(), {}},
+      {user.local().string(), {}},
+      {user.desktop().string(), {}},
+      {user.root().string(), {}},
+      {(home / ".local").string(), {}},
+      {"/", {}},
+      {"\\", {}},
+      {"C:\\.", {}},
+      {"C:\\x\\..", {}},
+      {"\\\\?\\C:\\", {}},
+      {"\\\\.\\C:", {}},
+      {"%USERPROFILE%", work / "%USERPROFILE%"},
+      {"%PATH%", work / "%PATH%"},
+      {"a&b", work / "a&b"},
+      {"a^b", work / "a^b"},
+      {"a!b", work / "a!b"},
+      {(work / "trailing").string() + "\\", work / "trailing"},
+      {(work / "\"quoted\" name").string(), work / "quoted name"},
+      {(home / "Oyun" / "%HOME%").string(), home / "Oyun" / "%HOME%"},
+      {3, user.roaming() / "Nolt"},  // unusable: the default folder
+  };
+  std::vector<std::string> expected_handed;
+  for (const auto& c : cases) {
+    if (!c.removed) continue;
+    fs::create_directories(*c.removed / "sub");
+    std::ofstream(*c.removed / "sub" / "file.dll") << "x";
+  }
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.install_dir.dump());
+    user.write_settings(json({{"installDir", c.install_dir}}).dump());
+    std::ofstream(engine::desktop_shortcut_path()) << "shortcut";
+    os::ProcessSpec request;
+    request.program = SHELL_PROBE_PATH;
+    request.args = {"--uninstall"};
+    request.working_dir = work;
+    const auto run = os::run_and_wait(request);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->status.code, 0);
+    EXPECT_FALSE(fs::exists(user.settings_file()));
+    EXPECT_FALSE(fs::exists(engine::desktop_shortcut_path()));
+    if (c.removed) {
+      expected_handed.push_back(c.install_dir.is_string()
+                                    ? removal_folder(c.install_dir.get<std::string>())
+                                    : c.removed->string());
+    }
+  }
+
+  for (const auto& c : cases) {
+    if (c.removed) {
+      EXPECT_TRUE(eventually([&] { return !fs::exists(*c.removed); }, 8000)) << *c.removed;
+    }
+  }
+  std::ifstream log(handed);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(log, line);) lines.push_back(line);
+  std::ranges::sort(lines);
+  std::ranges::sort(expected_handed);
+  EXPECT_EQ(lines, expected_handed);
+  for (const auto& file : user_files) EXPECT_TRUE(fs::exists(file)) << file;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "os/files.hpp"
+#include "tests/support/scoped_env.hpp"
 #include "tests/support/temp_folder.hpp"
 
 namespace {
@@ -46,14 +47,34 @@ TEST(RunAndWait, CapturesSeveralMebibytesOnBothStreams) {
 
 TEST(RunAndWait, PassesArgumentsOneByOne) {
   ProcessSpec request{"printf",
-                   {"[%s]\n", "two words", "", "a\"b", "%PATH%", "*"},
-                   Stream::null_device,
-                   Stream::capture,
-                   Stream::null_device,
-                   {}};
+                      {"[%s]\n", "two words", "", "a\"b", "%PATH%", "*"},
+                      Stream::null_device,
+                      Stream::capture,
+                      Stream::null_device,
+                      {}};
   auto run = os::run_and_wait(request);
   ASSERT_TRUE(run.has_value()) << run.error();
   EXPECT_EQ(run->out, "[two words]\n[]\n[a\"b]\n[%PATH%]\n[*]\n");
+}
+
+TEST(RunAndWait, ExtraEnvironmentReachesTheChildAlone) {
+  test_support::ScopedEnv env;
+  env.set("NOLT_INHERITED", "kept");
+  env.set("NOLT_REPLACED", "old");
+  auto request = shell(
+      "printf '%s|%s|%s' \"$NOLT_INHERITED\" \"$NOLT_REPLACED\" \"$NOLT_ADDED\";"
+      " env | grep -c '^NOLT_REPLACED='");
+  request.extra_env = {{"NOLT_REPLACED", "new % & \"x\""}, {"NOLT_ADDED", ""}};
+  auto run = os::run_and_wait(request);
+  ASSERT_TRUE(run.has_value()) << run.error();
+  EXPECT_EQ(run->out, "kept|new % & \"x\"|1\n");
+  EXPECT_STREQ(std::getenv("NOLT_REPLACED"), "old");
+  EXPECT_EQ(std::getenv("NOLT_ADDED"), nullptr);
+
+  for (const char* name : {"", "A=B"}) {
+    request.extra_env = {{name, "x"}};
+    EXPECT_FALSE(os::run_and_wait(request)) << name;
+  }
 }
 
 TEST(RunAndWait, ReportsExitCodeAndSignal) {

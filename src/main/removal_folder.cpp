@@ -1,0 +1,184 @@
+#include "main/removal_folder.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "os/folders.hpp"
+
+namespace shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool starts_with_drive(std::string_view text) {
+  return text.size() >= 2 && is_letter(text[0]) && text[1] == ':';
+}
+
+// "\\?\" and "\\.\", with either separator.
+bool starts_with_device_prefix(std::string_view text) {
+  return text.size() >= 4 && is_separator(text[0]) && is_separator(text[1]) &&
+         (text[2] == '?' || text[2] == '.') && is_separator(text[3]);
+}
+
+bool starts_with_unc_word(std::string_view text) {
+  return text.size() >= 4 && (text[0] == 'U' || text[0] == 'u') &&
+         (text[1] == 'N' || text[1] == 'n') && (text[2] == 'C' || text[2] == 'c') &&
+         is_separator(text[3]);
+}
+
+std::vector<std::string_view> names(std::string_view text) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && !is_separator(text[i])) continue;
+    if (i > start) parts.push_back(text.substr(start, i - start));
+    start = i + 1;
+  }
+  return parts;
+}
+
+// Windows drops one final dot from any name, and every trailing dot and blank from the last name
+// when no separator follows it.
+std::string windows_trimmed(std::string_view name, bool last) {
+  std::string out(name);
+  if (out.ends_with('.') && !out.ends_with("..")) out.pop_back();
+  if (last) {
+    while (!out.empty() && (out.back() == '.' || out.back() == ' ')) out.pop_back();
+  }
+  return out;
+}
+
+bool is_control(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F;
+}
+
+// Absolute, links followed as far as the path exists, no trailing separator; empty when even
+// the absolute form cannot be had.
+fs::path resolved(const fs::path& path) {
+  std::error_code error;
+  const fs::path absolute = fs::absolute(path, error);
+  if (error) return {};
+  fs::path result = fs::weakly_canonical(absolute, error);
+  if (error) result = absolute.lexically_normal();
+  if (result.has_relative_path() && !result.has_filename()) result = result.parent_path();
+  return result;
+}
+
+// True when inner is folder itself or lies somewhere below it.
+bool contains(const fs::path& folder, const fs::path& inner) {
+  return std::mismatch(folder.begin(), folder.end(), inner.begin(), inner.end()).first ==
+         folder.end();
+}
+
+std::vector<fs::path> kept_folders() {
+  std::vector<fs::path> kept;
+  for (const auto& known :
+       {os::home_dir(), os::desktop_dir(), os::roaming_app_data_dir(), os::local_app_data_dir()}) {
+    if (!known) continue;
+    kept.push_back(resolved(*known));
+    kept.push_back(known->lexically_normal());
+  }
+  return kept;
+}
+
+}  // namespace
+
+std::string removal_folder(std::string_view install_folder) {
+  std::string folder;
+  for (const char c : install_folder) {
+    if (c != '"') folder += c;
+  }
+  return folder;
+}
+
+std::optional<std::string> lexical_folder(std::string_view folder, bool windows_trim) {
+  std::string prefix;  // a drive or a share
+  bool rooted = false;
+  bool share = false;
+  std::string_view rest = folder;
+  if (starts_with_device_prefix(rest)) {
+    rest.remove_prefix(4);
+    if (starts_with_unc_word(rest)) {
+      rest.remove_prefix(3);
+      share = true;
+    } else if (!starts_with_drive(rest)) {
+      return std::nullopt;  // a device or volume, not a folder
+    }
+  } else if (rest.size() >= 2 && is_separator(rest[0]) && is_separator(rest[1])) {
+    share = true;
+  }
+  if (share) {
+    // Server and share name together are the root of a share.
+    std::string_view names_of_root[2];
+    for (auto& name : names_of_root) {
+      while (!rest.empty() && is_separator(rest.front())) rest.remove_prefix(1);
+      std::size_t end = 0;
+      while (end < rest.size() && !is_separator(rest[end])) ++end;
+      name = rest.substr(0, end);
+      rest.remove_prefix(end);
+      if (name.empty()) return std::nullopt;
+    }
+    prefix = "//" + std::string(names_of_root[0]) + "/" + std::string(names_of_root[1]);
+    rooted = true;
+  } else if (starts_with_drive(rest)) {
+    prefix = std::string(rest.substr(0, 2));
+    rest.remove_prefix(2);
+  }
+  if (!rest.empty() && is_separator(rest.front())) rooted = true;
+
+  const auto pieces = names(rest);
+  const bool trailing_separator = !rest.empty() && is_separator(rest.back());
+  std::vector<std::string> parts;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const std::string_view piece = pieces[i];
+    if (piece == ".") continue;
+    if (piece == "..") {
+      if (!parts.empty() && parts.back() != "..") {
+        parts.pop_back();
+      } else if (!rooted) {
+        parts.emplace_back("..");  // above the working folder
+      }
+      continue;
+    }
+    const bool last = i + 1 == pieces.size() && !trailing_separator;
+    std::string name = windows_trim ? windows_trimmed(piece, last) : std::string(piece);
+    if (!name.empty()) parts.push_back(std::move(name));
+  }
+  if (parts.empty()) return std::nullopt;
+
+  std::string out = prefix;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0 || rooted) out += '/';
+    out += parts[i];
+  }
+  return out;
+}
+
+bool is_protected_folder(std::string_view folder) {
+  if (std::any_of(folder.begin(), folder.end(), is_control)) return true;
+
+  // Every reading of the text that Windows or this system might take; any protected one refuses.
+  std::vector<fs::path> readings;
+  for (const bool windows_trim : {false, true}) {
+    const auto lexical = lexical_folder(folder, windows_trim);
+    if (!lexical) return true;
+    readings.push_back(resolved(fs::path(*lexical)));
+  }
+  readings.push_back(resolved(fs::path(std::string(folder))));
+
+  const std::vector<fs::path> kept = kept_folders();
+  return std::any_of(readings.begin(), readings.end(), [&](const fs::path& reading) {
+    if (reading.empty() || !reading.has_relative_path()) return true;
+    return std::any_of(kept.begin(), kept.end(),
+                       [&](const fs::path& known) { return contains(reading, known); });
+  });
+}
+
+}  // namespace shell

@@ -1,0 +1,25 @@
+#pragma once
+// Which folder the uninstall's removal names, and whether it may be removed at all.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace shell {
+
+// The install folder text as the removal names it: every double quote dropped, nothing else
+// changed.
+std::string removal_folder(std::string_view install_folder);
+
+// The folder text with "/" and "\" alike, a "\\?\" or "\\.\" prefix taken off, "." and ".."
+// and repeated or trailing separators resolved; when windows_trim is set, also the trailing dots
+// and blanks that Windows drops from a name. nullopt when what is left names no folder of its
+// own: a root of any kind (drive, share, "\"), a device, or the working folder itself.
+std::optional<std::string> lexical_folder(std::string_view folder, bool windows_trim);
+
+// True when the removal must not run: the text names a root or no folder of its own, holds a
+// control character (no folder can have one, and a line feed would end cmd's line), or names,
+// read lexically or by its real path with links followed, the home folder, a known folder the
+// program looks up, or a folder holding one of them.
+bool is_protected_folder(std::string_view folder);
+
+}  // namespace shell
