@@ -48,8 +48,15 @@ std::expected<std::string, std::string> read_file(const std::filesystem::path& p
 // Creates or truncates the file and writes all bytes.
 std::expected<void, std::string> write_file(const std::filesystem::path& path,
                                             std::string_view bytes);
-std::expected<void, std::string> copy_file_replace(const std::filesystem::path& from,
-                                                   const std::filesystem::path& to);
+// Copies every byte of `from` into `to`, a file this call creates, and flushes it to the disk
+// before closing it. `to` is created exclusively and never through a link: when anything stands
+// there already (a file, a folder, a link, even a dangling one) the call fails with the system's
+// file-exists error and leaves it alone. Once `to` is created, any failure (reading, writing,
+// flushing, closing) deletes it again before returning the error, so after the call `to` is
+// either the whole copy or absent; only a crash can leave a part of it. The copy gets `from`'s
+// permission bits, less the umask.
+std::expected<void, std::string> copy_to_new_file(const std::filesystem::path& from,
+                                                  const std::filesystem::path& to);
 std::expected<void, std::string> rename_replace(const std::filesystem::path& from,
                                                 const std::filesystem::path& to);
 std::expected<void, std::string> delete_file(const std::filesystem::path& path);

@@ -24,6 +24,33 @@ std::expected<void, std::string> from_error_code(const std::error_code& error) {
   return {};
 }
 
+// Closes a descriptor opened for reading.
+class ReadDescriptor {
+ public:
+  explicit ReadDescriptor(int fd) : fd_(fd) {}
+  ReadDescriptor(const ReadDescriptor&) = delete;
+  ReadDescriptor& operator=(const ReadDescriptor&) = delete;
+  ~ReadDescriptor() { ::close(fd_); }
+
+ private:
+  int fd_;
+};
+
+std::expected<void, std::string> copy_bytes(int in, OutputFile& out) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(in, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(last_error_text());
+    }
+    if (got == 0) return {};
+    if (auto written = out.write_all(std::span(buffer, static_cast<std::size_t>(got))); !written) {
+      return written;
+    }
+  }
+}
+
 }  // namespace
 
 std::expected<FileInfo, std::string> file_info(const std::filesystem::path& path) {
@@ -104,11 +131,24 @@ std::expected<void, std::string> write_file(const std::filesystem::path& path,
   return file->close();
 }
 
-std::expected<void, std::string> copy_file_replace(const std::filesystem::path& from,
-                                                   const std::filesystem::path& to) {
-  std::error_code error;
-  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
-  return from_error_code(error);
+std::expected<void, std::string> copy_to_new_file(const std::filesystem::path& from,
+                                                  const std::filesystem::path& to) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return std::unexpected(last_error_text());
+  const ReadDescriptor source(in);
+  struct stat info {};
+  if (::fstat(in, &info) != 0) return std::unexpected(last_error_text());
+  // O_EXCL alone already refuses a link as the last component; O_NOFOLLOW says so plainly.
+  const int out =
+      ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, info.st_mode & 0777);
+  if (out < 0) return std::unexpected(last_error_text());
+  OutputFile file(out);
+  auto copied = copy_bytes(in, file);
+  if (copied && ::fsync(out) != 0) copied = std::unexpected(last_error_text());
+  if (auto closed = file.close(); copied && !closed) copied = closed;
+  // Not much to do if this fails; the error that matters is the copy's.
+  if (!copied) ::unlink(to.c_str());
+  return copied;
 }
 
 std::expected<void, std::string> rename_replace(const std::filesystem::path& from,

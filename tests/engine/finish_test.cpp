@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <iterator>
 #include <optional>
 
 #include "engine/run.hpp"
@@ -49,6 +51,8 @@ TEST(FinishInstall, CopiesOnlyAnExeThatIsNotTheTargetAndLinksWhateverStandsThere
     finish_install(dir.string(), own);
 
     EXPECT_EQ(read_bytes(target), c.target_after);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), c.target_after ? 1 : 0)
+        << "nothing but the copy is left in the folder";
     const auto shortcuts = tools.calls("powershell");
     if (c.target_after) {
       ASSERT_EQ(shortcuts.size(), 1u);
@@ -59,6 +63,47 @@ TEST(FinishInstall, CopiesOnlyAnExeThatIsNotTheTargetAndLinksWhateverStandsThere
     } else {
       EXPECT_TRUE(tools.calls().empty());
     }
+  }
+}
+
+TEST(FinishInstall, ACopyThatFailsLeavesTheEarlierCopyWholeAndTheShortcutPointsAtIt) {
+  struct Case {
+    const char* name;
+    bool own_is_folder;  // else the temporary name is taken by a file of the install
+    std::optional<std::string> earlier;
+  };
+  const Case cases[] = {
+      {"the program cannot be read, over an earlier copy", true, "earlier"},
+      {"the program cannot be read, first install", true, std::nullopt},
+      {"the temporary name is taken", false, "earlier"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::TempFolder temp;
+    engine_test::FakeTools tools;
+    const fs::path dir = temp / "install";
+    const fs::path target = dir / "Nolt Bootstrapper.exe";
+    const fs::path taken = dir / ("Nolt Bootstrapper.exe." + std::to_string(::getpid()) + ".tmp");
+    fs::create_directories(dir);
+    if (c.own_is_folder) {
+      fs::create_directories(temp / "bin/setup.exe");
+    } else {
+      write_bytes(temp / "bin/setup.exe", "self");
+      write_bytes(taken, "a listed file");
+    }
+    if (c.earlier) write_bytes(target, *c.earlier);
+
+    finish_install(dir.string(), temp / "bin/setup.exe");
+
+    EXPECT_EQ(read_bytes(target), c.earlier);
+    if (c.own_is_folder) {
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), c.earlier ? 1 : 0)
+          << "the temporary copy is removed";
+    } else {
+      EXPECT_EQ(read_bytes(taken), "a listed file");
+    }
+    EXPECT_EQ(tools.calls("powershell").size(), c.earlier ? 1u : 0u);
+    EXPECT_EQ(tools.calls("reg").empty(), !c.earlier);
   }
 }
 

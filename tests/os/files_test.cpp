@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
+
 #include "tests/support/temp_folder.hpp"
 
 namespace {
@@ -29,17 +31,69 @@ TEST_F(Files, ExclusiveCreateRefusesExistingFile) {
   EXPECT_EQ(os::read_file(temp / "lock").value(), "1234\n");
 }
 
-TEST_F(Files, RenameAndCopyReplaceExistingFile) {
+TEST_F(Files, RenameReplacesExistingFile) {
   ASSERT_TRUE(os::write_file(temp / "new", "new"));
   ASSERT_TRUE(os::write_file(temp / "old", "old and longer"));
   ASSERT_TRUE(os::rename_replace(temp / "new", temp / "old"));
   EXPECT_EQ(os::read_file(temp / "old").value(), "new");
   EXPECT_FALSE(std::filesystem::exists(temp / "new"));
+}
 
-  ASSERT_TRUE(os::write_file(temp / "copy", "previous content"));
-  ASSERT_TRUE(os::copy_file_replace(temp / "old", temp / "copy"));
-  EXPECT_EQ(os::read_file(temp / "copy").value(), "new");
-  EXPECT_EQ(os::read_file(temp / "old").value(), "new");
+TEST_F(Files, CopyToNewFileCopiesBytesAndPermissionBits) {
+  std::string content(200'000, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 % 251);
+  ASSERT_TRUE(os::write_file(temp / "program", content));
+  std::filesystem::permissions(temp / "program", std::filesystem::perms(0750));
+  mode_t old_mask = ::umask(022);
+  auto copied = os::copy_to_new_file(temp / "program", temp / "copy");
+  ::umask(old_mask);
+  ASSERT_TRUE(copied) << copied.error();
+  EXPECT_EQ(os::read_file(temp / "copy").value(), content);
+  EXPECT_EQ(mode_of(temp / "copy"), 0750U);
+}
+
+TEST_F(Files, CopyToNewFileNeverTouchesWhatStandsThereNorFollowsLinks) {
+  namespace fs = std::filesystem;
+  ASSERT_TRUE(os::write_file(temp / "source", "source bytes"));
+  ASSERT_TRUE(os::write_file(temp / "linked", "linked file"));
+  const auto make_file = [&](const fs::path& at) { ASSERT_TRUE(os::write_file(at, "there")); };
+  const auto make_folder = [](const fs::path& at) { fs::create_directory(at); };
+  const auto make_link = [&](const fs::path& at) { fs::create_symlink(temp / "linked", at); };
+  const auto make_dangling = [&](const fs::path& at) { fs::create_symlink(temp / "nowhere", at); };
+  const struct {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+  } cases[] = {{"a file", make_file},
+               {"a folder", make_folder},
+               {"a link to a file", make_link},
+               {"a dangling link", make_dangling}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path to = temp / (std::string("to ") + c.name);
+    c.make(to);
+    const auto before = fs::symlink_status(to).type();
+
+    auto copied = os::copy_to_new_file(temp / "source", to);
+
+    ASSERT_FALSE(copied.has_value());
+    EXPECT_EQ(copied.error(), "File exists (os error 17)");
+    EXPECT_EQ(fs::symlink_status(to).type(), before);
+  }
+  EXPECT_EQ(os::read_file(temp / "to a file").value(), "there");
+  EXPECT_EQ(os::read_file(temp / "linked").value(), "linked file");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(temp / "nowhere")));
+}
+
+TEST_F(Files, CopyToNewFileThatFailsLeavesNoFile) {
+  namespace fs = std::filesystem;
+  fs::create_directory(temp / "folder.exe");
+  // Opening a folder for reading works; the first read fails, after the copy was created.
+  EXPECT_EQ(os::copy_to_new_file(temp / "folder.exe", temp / "copy").error(),
+            "Is a directory (os error 21)");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(temp / "copy")));
+  EXPECT_EQ(os::copy_to_new_file(temp / "missing", temp / "copy").error(),
+            "No such file or directory (os error 2)");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(temp / "copy")));
 }
 
 TEST_F(Files, TruncateReplacesContentAndSetsModeLessUmask) {
@@ -67,7 +121,6 @@ TEST_F(Files, FailuresCarrySystemErrorText) {
             "No such file or directory (os error 2)");
   EXPECT_EQ(os::file_info(temp / "missing").error(), "No such file or directory (os error 2)");
   EXPECT_FALSE(os::create_folders(temp / "file" / "sub").has_value());
-  EXPECT_FALSE(os::copy_file_replace(temp / "missing", temp / "x").has_value());
 }
 
 TEST_F(Files, InfoFoldersAndDelete) {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <thread>
 
 #include "engine/run.hpp"
+#include "tests/engine/durability/small_disk.hpp"
 #include "tests/engine/run_harness.hpp"
 #include "tests/engine/test_files.hpp"
 
@@ -144,27 +144,9 @@ TEST(KilledRun, LeavesEveryFinalFileAsItWasAndTheNextRunCompletes) {
   }
 }
 
-// A small tmpfs as the install folder; unmounted before the temp folder goes.
-class SmallDisk {
- public:
-  SmallDisk(const fs::path& where, const char* size) : where_(where) {
-    fs::create_directories(where);
-    const std::string options = std::string("size=") + size;
-    mounted_ = ::mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) == 0;
-  }
-  ~SmallDisk() {
-    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-
- private:
-  fs::path where_;
-  bool mounted_ = false;
-};
-
 TEST(FullDisk, FailsWithTheSystemTextAndKeepsTheFinalFiles) {
   RunHarness h;
-  SmallDisk disk(h.temp / "disk", "1m");
+  engine_test::SmallDisk disk(h.temp / "disk", "1m");
   if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
   h.dir = (h.temp / "disk/install").string();
   const std::string small = test_bytes(10'000, 4), big = test_bytes(3u << 20, 5);
