@@ -11,4 +11,4 @@ target_link_libraries(host_context_tests PRIVATE nolt_host GTest::gtest_main)
 target_compile_definitions(host_context_tests PRIVATE
   NOLT_SOURCE_DIR="${PROJECT_SOURCE_DIR}" NOLT_FIXTURE_SITE="${fixture_site}"
   NOLT_EMBED_TOOL="$<TARGET_FILE:nolt-embed>")
-gtest_discover_tests(host_context_tests PROPERTIES LABELS unit)
+nolt_discover_tests(host_context_tests PROPERTIES LABELS unit)

@@ -7,4 +7,4 @@ target_link_libraries(host_window_tests PRIVATE nolt_host nolt_test_support PkgC
   GTest::gtest_main)
 target_compile_definitions(host_window_tests PRIVATE NOLT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 set_target_properties(host_window_tests PROPERTIES CROSSCOMPILING_EMULATOR "${XVFB_RUN};-a;-s;-screen 0 1280x1024x24")
-gtest_discover_tests(host_window_tests TEST_PREFIX "host_window." PROPERTIES LABELS gui TIMEOUT 120 DISCOVERY_TIMEOUT 60)
+nolt_discover_tests(host_window_tests TEST_PREFIX "host_window." PROPERTIES LABELS gui TIMEOUT 120)
