@@ -8,6 +8,8 @@ import path from 'node:path';
 
 export const root = path.resolve(import.meta.dirname, '../..');
 export const bin = path.join(root, 'build', 'bin');
+// The demo server's state, as scripts/demo-server keeps it (DEMO_DIR; DEMO_PORT is its port).
+export const demoDir = path.resolve(root, process.env.DEMO_DIR ?? '.demo');
 // The centre of the element in the window, if a click there would reach it: the element and its
 // ancestors fully shown, none of them in a finite animation or transition.
 const HIT_TEST = `

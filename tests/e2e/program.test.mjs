@@ -7,7 +7,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  listFiles, makeContent, makeWorld, registryValues, root, runProgram, server, sleep,
+  demoDir, listFiles, makeContent, makeWorld, registryValues, root, runProgram, server, sleep,
   startWindowed, waitFor,
 } from './harness.mjs';
 
@@ -21,7 +21,7 @@ const digest = (file) => crypto.createHash('sha256').update(fs.readFileSync(inst
 const lockFile = path.join(world.runtime, 'nolt-bootstrapper.lock');
 const settingsFile = path.join(world.config, 'NoltBootstrapper', 'config.json');
 const shortcut = path.join(world.desktop, 'Nolt.lnk');
-const manifestFetches = () => (fs.readFileSync(path.join(root, '.demo', 'nginx', 'logs', 'access.log'), 'utf8')
+const manifestFetches = () => (fs.readFileSync(path.join(demoDir, 'nginx', 'logs', 'access.log'), 'utf8')
   .match(/GET \/version\.json/g) || []).length;
 
 async function waitForDoneView(app) {
