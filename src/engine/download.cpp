@@ -17,8 +17,8 @@ bool is_blank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
 }
 
-std::string length_mismatch_text(std::string_view url, std::uint64_t listed,
-                                 std::uint64_t received, bool stopped_early) {
+std::string length_mismatch_text(std::string_view url, std::uint64_t listed, std::uint64_t received,
+                                 bool stopped_early) {
   std::string text(url);
   text += ": expected " + std::to_string(listed) + " bytes, received ";
   if (stopped_early) return text + "more (" + std::to_string(received) + " before stopping)";
@@ -54,8 +54,9 @@ std::uint64_t content_length_total(const std::optional<std::string>& header_valu
 
 std::expected<void, std::string> download_file(const EventSink& sink, std::string_view base_url,
                                                const ManifestFile& entry,
-                                               std::string_view install_dir,
-                                               std::uint64_t position, std::uint64_t count,
+                                               std::string_view install_dir, std::uint64_t position,
+                                               std::uint64_t count,
+                                               std::span<const std::string> listed_locals,
                                                const net::TrustRoots& roots) {
   const std::string url = file_url(base_url, entry.path);
   const std::filesystem::path local = local_path(install_dir, entry.path);
@@ -73,7 +74,7 @@ std::expected<void, std::string> download_file(const EventSink& sink, std::strin
     }
   }
 
-  auto part = PartFile::create(temporary_path(local.string()));
+  auto part = PartFile::create(free_temporary_path(local.string(), listed_locals));
   if (!part) return std::unexpected(part.error());
 
   std::vector<char> buffer(DOWNLOAD_CHUNK_SIZE, '\0');

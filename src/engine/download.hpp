@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,11 +24,13 @@ std::string file_url(std::string_view base_url, std::string_view manifest_path);
 std::uint64_t content_length_total(const std::optional<std::string>& header_value);
 
 // Sends "file-start", one "download-progress" per chunk written and "file-done" (position of
-// count). A non-zero listed size must match the received length; 0 accepts any length.
+// count). A non-zero listed size must match the received length; 0 accepts any length. The
+// temporary file's name avoids every listed local path (free_temporary_path).
 std::expected<void, std::string> download_file(const EventSink& sink, std::string_view base_url,
                                                const ManifestFile& entry,
-                                               std::string_view install_dir,
-                                               std::uint64_t position, std::uint64_t count,
+                                               std::string_view install_dir, std::uint64_t position,
+                                               std::uint64_t count,
+                                               std::span<const std::string> listed_locals = {},
                                                const net::TrustRoots& roots = net::builtin_roots());
 
 }  // namespace engine

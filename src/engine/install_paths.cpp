@@ -47,6 +47,21 @@ std::vector<std::string> comparable(std::string_view path) {
   return out;
 }
 
+// Comparable pieces with ASCII letters folded, as Windows matches names.
+std::vector<std::string> folded(std::string_view path) {
+  auto parts = comparable(path);
+  for (auto& part : parts) {
+    for (char& c : part) c = ascii_lower(c);
+  }
+  return parts;
+}
+
+// True when candidate is path itself or a folder on the way to it.
+bool leads_to(const std::vector<std::string>& candidate, const std::vector<std::string>& path) {
+  return candidate.size() <= path.size() &&
+         std::equal(candidate.begin(), candidate.end(), path.begin());
+}
+
 }  // namespace
 
 std::optional<std::string_view> file_extension(std::string_view file_name) {
@@ -72,6 +87,27 @@ std::string temporary_path(std::string_view local) {
   std::filesystem::path path(local);
   path.replace_filename(temporary_file_name(path.filename().string()));
   return path.string();
+}
+
+std::string free_temporary_path(std::string_view local,
+                                std::span<const std::string> listed_locals) {
+  std::vector<std::vector<std::string>> taken{folded(local)};
+  for (const auto& listed : listed_locals) taken.push_back(folded(listed));
+  std::string candidate = temporary_path(local);
+  for (;;) {
+    const auto pieces = folded(candidate);
+    const bool is_taken = std::any_of(taken.begin(), taken.end(),
+                                      [&](const auto& path) { return leads_to(pieces, path); });
+    if (!is_taken) return candidate;
+    candidate += ".part";
+  }
+}
+
+bool has_control_character(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+  });
 }
 
 bool is_allowed_manifest_path(std::string_view manifest_path) {

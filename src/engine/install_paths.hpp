@@ -2,6 +2,7 @@
 // Path rules of an installation: where a listed file lands, its temporary name, which manifest
 // paths are allowed, and when two paths name the same file.
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -19,8 +20,17 @@ std::string local_path(std::string_view install_dir, std::string_view manifest_p
 // The local path's temporary file: same folder, name by temporary_file_name.
 std::string temporary_path(std::string_view local);
 
+// The temporary file for one of the listed local paths: temporary_path when that is free, else
+// with ".part" added until it is. Free means neither the local path itself, nor any listed local
+// path, nor a folder on the way to one, compared as Windows would (either separator, ASCII case
+// ignored), so a temporary file never empties, replaces or deletes a listed file.
+std::string free_temporary_path(std::string_view local, std::span<const std::string> listed_locals);
+
 // A manifest path must stay inside the install folder: no leading separator, no ":", no "..".
 bool is_allowed_manifest_path(std::string_view manifest_path);
+
+// U+0000 to U+001F or U+007F: no file name holds one, and a NUL would cut the path short.
+bool has_control_character(std::string_view text);
 
 // Component-wise comparison: "/" and "\" alike, empty and "." components skipped, drive letter
 // case ignored, everything else exact.

@@ -5,8 +5,11 @@
 namespace engine {
 
 std::expected<PartFile, std::string> PartFile::create(std::filesystem::path path) {
+  // Whatever stands there goes, so that a link can never lead the bytes elsewhere; a folder
+  // stays and fails the create. Nothing to do if the delete fails: the create decides.
+  (void)os::delete_file(path);
   // Installed files must be able to start, so they carry the execute bits.
-  auto file = os::create_truncate(path, /*executable=*/true);
+  auto file = os::create_exclusive(path, /*executable=*/true);
   if (!file) return std::unexpected(file.error());
   return PartFile(std::move(path), std::move(*file));
 }

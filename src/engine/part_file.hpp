@@ -13,7 +13,7 @@ namespace engine {
 
 class PartFile {
  public:
-  // Creates the file, or empties one of that name.
+  // Deletes whatever file or link stands at the path, then creates the file anew, exclusively.
   static std::expected<PartFile, std::string> create(std::filesystem::path path);
 
   PartFile(PartFile&& other) noexcept;

@@ -3,6 +3,26 @@
 #include "os/files.hpp"
 
 namespace engine {
+namespace {
+
+// Control characters as \u escapes, so the text shows where they stand.
+std::string escaped(std::string_view path) {
+  static constexpr char HEX[] = "0123456789abcdef";
+  std::string out;
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      out += "\\u00";
+      out += HEX[byte >> 4];
+      out += HEX[byte & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
 
 DownloadPlan plan_downloads(const Manifest& manifest, std::string_view install_dir) {
   DownloadPlan plan;
@@ -16,14 +36,28 @@ DownloadPlan plan_downloads(const Manifest& manifest, std::string_view install_d
 }
 
 std::expected<void, std::string> check_manifest_paths(const Manifest& manifest) {
+  // Bad data from the server, so the page's "invalid server data" title fits.
   for (const ManifestFile& file : manifest.files) {
+    if (has_control_character(file.path)) {
+      return std::unexpected("version.json parse: the path \"" + escaped(file.path) +
+                             "\" holds a control character");
+    }
     if (!is_allowed_manifest_path(file.path)) {
-      // Bad data from the server, so the page's "invalid server data" title fits.
       return std::unexpected("version.json parse: the path \"" + file.path +
                              "\" leaves the install folder");
     }
   }
   return {};
+}
+
+std::vector<std::string> listed_local_paths(const Manifest& manifest,
+                                            std::string_view install_dir) {
+  std::vector<std::string> paths;
+  paths.reserve(manifest.files.size());
+  for (const ManifestFile& file : manifest.files) {
+    paths.push_back(local_path(install_dir, file.path));
+  }
+  return paths;
 }
 
 }  // namespace engine

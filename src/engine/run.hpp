@@ -51,8 +51,12 @@ inline constexpr std::string_view INSTALLED_COPY_NAME = "Nolt Bootstrapper.exe";
 using DownloadPlan = std::vector<std::reference_wrapper<const ManifestFile>>;
 DownloadPlan plan_downloads(const Manifest& manifest, std::string_view install_dir);
 
-// The first listed path that leaves the install folder, as the run's error text.
+// The first listed path that holds a control character or leaves the install folder, as the
+// run's error text.
 std::expected<void, std::string> check_manifest_paths(const Manifest& manifest);
+
+// Every listed file's local path, planned or not, for the choice of temporary names.
+std::vector<std::string> listed_local_paths(const Manifest& manifest, std::string_view install_dir);
 
 // After a complete non-empty plan: the installed copy (when the own path is known, differs from
 // the target and ends in "exe"), then shortcut and uninstall entry when a file stands there.

@@ -37,8 +37,10 @@ class OutputFile {
   int fd_ = -1;
 };
 
-// Creates a new file; fails ("File exists (os error 17)") when one is there already.
-std::expected<OutputFile, std::string> create_exclusive(const std::filesystem::path& path);
+// Creates a new file; fails ("File exists (os error 17)") when anything is there already, a link
+// included, which is never followed (links among the folders above are). Mode as create_truncate.
+std::expected<OutputFile, std::string> create_exclusive(const std::filesystem::path& path,
+                                                        bool executable = false);
 // Creates or truncates a file for writing (mode 0666 less the umask; 0755 less the umask when
 // executable is set, since installed programs must start).
 std::expected<OutputFile, std::string> create_truncate(const std::filesystem::path& path,

@@ -94,8 +94,9 @@ std::expected<void, std::string> OutputFile::close() {
   return {};
 }
 
-std::expected<OutputFile, std::string> create_exclusive(const std::filesystem::path& path) {
-  return open_for_writing(path, O_EXCL, 0666);
+std::expected<OutputFile, std::string> create_exclusive(const std::filesystem::path& path,
+                                                        bool executable) {
+  return open_for_writing(path, O_EXCL | O_NOFOLLOW, executable ? 0755 : 0666);
 }
 
 std::expected<OutputFile, std::string> create_truncate(const std::filesystem::path& path,

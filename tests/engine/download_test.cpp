@@ -61,7 +61,7 @@ class DownloadFile : public ::testing::Test {
   std::expected<void, std::string> fetch(const std::string& path, std::uint64_t size,
                                          std::uint64_t position = 1, std::uint64_t count = 1) {
     return download_file(events.sink(), server.url("/files//"), ManifestFile{path, size},
-                         dir.string(), position, count, net::TrustRoots{server.ca_pem()});
+                         dir.string(), position, count, {}, net::TrustRoots{server.ca_pem()});
   }
   std::string url(const std::string& path) const { return server.url("/files/" + path); }
   bool nothing_in(const fs::path& folder) const {
@@ -97,8 +97,8 @@ TEST_F(DownloadFile, FetchesThroughThePartFileIntoPlace) {
 TEST_F(DownloadFile, FailedRequestCreatesNoFolderAndNoFile) {
   const auto result = fetch("sub/dir/missing.bin", 10);
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), url("sub/dir/missing.bin") + ": " + url("sub/dir/missing.bin") +
-                                ": status code 404");
+  EXPECT_EQ(result.error(),
+            url("sub/dir/missing.bin") + ": " + url("sub/dir/missing.bin") + ": status code 404");
   EXPECT_TRUE(nothing_in(dir));
   EXPECT_EQ(events.summary(), (std::vector<std::string>{"file-start sub/dir/missing.bin"}));
 }
@@ -129,19 +129,35 @@ TEST_F(DownloadFile, FailuresAfterThePartFileKeepItAndTheFinalFile) {
   };
   const std::string u = url("app.bin");
   std::vector<Case> cases;
-  cases.push_back({"body ends early", test_support::truncated(body, 300'000), 0, {}, "", "",
+  cases.push_back(
+      {"body ends early", test_support::truncated(body, 300'000), 0, {}, "", "", body.size()});
+  cases.push_back({"shorter than listed",
+                   test_support::text(200, body),
+                   200'000,
+                   {},
+                   u + ": expected 200000 bytes, received 150000",
+                   "",
                    body.size()});
-  cases.push_back({"shorter than listed", test_support::text(200, body), 200'000, {},
-                   u + ": expected 200000 bytes, received 150000", "", body.size()});
-  cases.push_back({"longer than listed", test_support::text(200, body), 100'000, {},
-                   u + ": expected 100000 bytes, received more (", " before stopping)",
+  cases.push_back({"longer than listed",
+                   test_support::text(200, body),
+                   100'000,
+                   {},
+                   u + ": expected 100000 bytes, received more (",
+                   " before stopping)",
                    std::nullopt});
-  cases.push_back({"gzip bomb", test_support::gzipped(std::string(64u << 20, '\0')), 100'000,
-                   {}, u + ": expected 100000 bytes, received more (", " before stopping)",
+  cases.push_back({"gzip bomb",
+                   test_support::gzipped(std::string(64u << 20, '\0')),
+                   100'000,
+                   {},
+                   u + ": expected 100000 bytes, received more (",
+                   " before stopping)",
                    std::nullopt});
   cases.push_back({"chunked, longer than listed",
-                   test_support::chunked({body.substr(0, 70'000), body.substr(70'000)}), 100'000,
-                   {}, u + ": expected 100000 bytes, received more (", " before stopping)",
+                   test_support::chunked({body.substr(0, 70'000), body.substr(70'000)}),
+                   100'000,
+                   {},
+                   u + ": expected 100000 bytes, received more (",
+                   " before stopping)",
                    std::nullopt});
   cases.push_back({"rename onto a folder", test_support::text(200, body), 0,
                    [&] {
@@ -173,7 +189,8 @@ TEST_F(DownloadFile, FailuresAfterThePartFileKeepItAndTheFinalFile) {
     } else {
       EXPECT_LE(part->size(), c.listed);
     }
-    const std::string decoded = std::string(c.name) == "gzip bomb" ? std::string(part->size(), '\0') : body;
+    const std::string decoded =
+        std::string(c.name) == "gzip bomb" ? std::string(part->size(), '\0') : body;
     EXPECT_EQ(*part, decoded.substr(0, part->size())) << "the bytes that arrived, in order";
   }
 }
@@ -187,9 +204,8 @@ TEST_F(DownloadFile, LengthTextsAvoidTheWordsOfEarlierErrorRules) {
     auto result = fetch(path, listed);
     ASSERT_FALSE(result);
     std::string low = result.error().substr(url(path).size());
-    std::transform(low.begin(), low.end(), low.begin(), [](unsigned char c) {
-      return static_cast<char>(std::tolower(c));
-    });
+    std::transform(low.begin(), low.end(), low.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     for (const char* word : {"version.json", "dns", "connect", "timed out", "timeout", "network",
                              "denied", "permission", "os error", "no space"}) {
       EXPECT_EQ(low.find(word), std::string::npos) << word << " in " << result.error();
@@ -203,16 +219,19 @@ TEST_F(DownloadFile, FolderAndPartFileFailuresGiveTheSystemText) {
   write_bytes(dir / "a", "a file where a folder should be");
   auto result = fetch("a/b.bin", 4);
   ASSERT_FALSE(result);
-  EXPECT_TRUE(result.error().ends_with("(os error 17)") || result.error().ends_with("(os error 20)"))
+  EXPECT_TRUE(result.error().ends_with("(os error 17)") ||
+              result.error().ends_with("(os error 20)"))
       << result.error();
   EXPECT_EQ(read_bytes(dir / "a"), "a file where a folder should be");
 
   fs::remove(dir / "a");
-  fs::create_directories(dir / "a/b.part");
+  // A folder at the temporary name is never removed: the create fails on it.
+  fs::create_directories(dir / "a/b.part/inside");
   result = fetch("a/b.bin", 4);
   ASSERT_FALSE(result);
-  EXPECT_TRUE(result.error().ends_with("(os error 21)")) << result.error();
+  EXPECT_TRUE(result.error().ends_with("(os error 17)")) << result.error();
   EXPECT_FALSE(fs::exists(dir / "a/b.bin"));
+  EXPECT_TRUE(fs::is_directory(dir / "a/b.part/inside"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace engine {
 namespace {
@@ -13,8 +14,8 @@ TEST(TemporaryFileName, ReplacesTheLastExtensionOrAppendsPart) {
     const char* name;
     const char* temporary;
   } cases[] = {
-      {"Nolt.exe", "Nolt.part"},     {"README", "README.part"}, {"a.tar.gz", "a.tar.part"},
-      {".config", ".config.part"},   {"name.", "name.part"},    {".a.b", ".a.part"},
+      {"Nolt.exe", "Nolt.part"},   {"README", "README.part"}, {"a.tar.gz", "a.tar.part"},
+      {".config", ".config.part"}, {"name.", "name.part"},    {".a.b", ".a.part"},
       {"Nolt.part", "Nolt.part"},
   };
   for (const auto& c : cases) EXPECT_EQ(temporary_file_name(c.name), c.temporary) << c.name;
@@ -24,6 +25,27 @@ TEST(TemporaryPath, StaysInTheFinalFilesFolder) {
   EXPECT_EQ(temporary_path("/opt/nolt/bin/app.dll"), "/opt/nolt/bin/app.part");
   EXPECT_EQ(temporary_path("res.v1/README"), "res.v1/README.part");
   EXPECT_EQ(temporary_path("Nolt.exe"), "Nolt.part");
+}
+
+TEST(FreeTemporaryPath, NeverNamesAListedFileOrTheFinalFile) {
+  const struct {
+    const char* local;
+    std::vector<std::string> listed;
+    const char* temporary;
+  } cases[] = {
+      {"/i/a.exe", {"/i/a.exe", "/i/b.dll"}, "/i/a.part"},
+      {"/i/a.exe", {"/i/a.exe", "/i/a.part"}, "/i/a.part.part"},
+      {"/i/a.exe", {"/i/a.exe", "/i/A.PART"}, "/i/a.part.part"},  // one file on Windows
+      {"/i/a.exe", {"/i/a.part", "/i/a.part.part"}, "/i/a.part.part.part"},
+      {"/i/x.part", {"/i/x.part"}, "/i/x.part.part"},
+      {"/i/x.part", {}, "/i/x.part.part"},
+      {"/i/a.exe", {"/i/a.part/inside.dll"}, "/i/a.part.part"},  // a listed file's folder
+      {"/i/bin/a.exe", {"/i/bin//./a.part"}, "/i/bin/a.part.part"},
+      {"/i/bin/a.exe", {"/i/a.part"}, "/i/bin/a.part"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(free_temporary_path(c.local, c.listed), c.temporary) << c.local;
+  }
 }
 
 TEST(FileExtension, IsThePartAfterTheLastDotUnlessThatDotLeads) {
@@ -41,13 +63,23 @@ TEST(LocalPath, JoinsWithEitherManifestSeparator) {
 }
 
 TEST(ManifestPathRule, AcceptsOnlyPathsInsideTheInstallFolder) {
-  for (const char* allowed : {"bin/app.dll", "resources\\data.pak", "Nolt.exe", "a/./b",
-                              "..a/b", "a../b", "dir/...", ""}) {
+  for (const char* allowed : {"bin/app.dll", "resources\\data.pak", "Nolt.exe", "a/./b", "..a/b",
+                              "a../b", "dir/...", ""}) {
     EXPECT_TRUE(is_allowed_manifest_path(allowed)) << allowed;
   }
   for (const char* refused : {"/x", "\\x", "C:\\x", "c:x", "a:b", "..\\x", "../x", "a/../b",
                               "a\\..", "..", "file.txt:stream"}) {
     EXPECT_FALSE(is_allowed_manifest_path(refused)) << refused;
+  }
+}
+
+TEST(ControlCharacter, FromU0000ToU001FAndU007F) {
+  for (const std::string& text : {std::string("x\0y", 3), std::string("a\tb"), std::string("\x1F"),
+                                  std::string("a\x7F"), std::string("\n")}) {
+    EXPECT_TRUE(has_control_character(text)) << text;
+  }
+  for (const char* text : {"bin/app.dll", " ~", "\xC2\x80", "\xE2\x80\xA8", ""}) {
+    EXPECT_FALSE(has_control_character(text)) << text;
   }
 }
 

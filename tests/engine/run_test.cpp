@@ -150,7 +150,8 @@ TEST_F(RunTest, CompleteRunsSendEveryEventInOrder) {
     const std::size_t planned = c.served.size();
     expect_lines(h.events.summary(),
                  concat(concat(h.head(planned), c.after_plan), {"ready " + h.dir}));
-    for (const auto& k : c.after) EXPECT_EQ(read_bytes(fs::path(h.dir) / k.path), k.bytes) << k.path;
+    for (const auto& k : c.after)
+      EXPECT_EQ(read_bytes(fs::path(h.dir) / k.path), k.bytes) << k.path;
     EXPECT_TRUE(fs::is_directory(h.dir));
     EXPECT_EQ(h.server.requests().size(), 1 + planned) << "version.json and the planned files";
     EXPECT_EQ(h.tools.calls(), (Lines{"tasklist|/FI|IMAGENAME eq Nolt.exe|/NH"}));
@@ -195,8 +196,8 @@ TEST_F(RunTest, FailureOnTheThirdOfFiveKeepsTheFirstTwoAndFinishesNothing) {
 
 TEST_F(RunTest, PathLeavingTheInstallFolderFailsBeforeAnythingIsCreated) {
   dir = (temp / "not/yet/there").string();
-  for (const char* bad : {"../outside.dll", "/etc/x", "C:\\Windows\\x.dll", "bin/../../x",
-                          "..\\x", "\\x"}) {
+  for (const char* bad :
+       {"../outside.dll", "/etc/x", "C:\\Windows\\x.dll", "bin/../../x", "..\\x", "\\x"}) {
     SCOPED_TRACE(bad);
     RunHarness h;
     h.dir = dir;
@@ -206,14 +207,124 @@ TEST_F(RunTest, PathLeavingTheInstallFolderFailsBeforeAnythingIsCreated) {
     const auto result = h.run();
 
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(),
-              std::string("version.json parse: the path \"") + bad + "\" leaves the install folder");
+    EXPECT_EQ(result.error(), std::string("version.json parse: the path \"") + bad +
+                                  "\" leaves the install folder");
     expect_lines(h.events.summary(),
                  {"status Nolt kontrol ediliyor…", "status Sürüm bilgisi alınıyor…",
                   "manifest 2.0.1", "error " + result.error()});
     EXPECT_FALSE(fs::exists(temp / "not")) << "no install folder";
     EXPECT_EQ(h.server.requests().size(), 1u) << "only version.json";
   }
+}
+
+TEST_F(RunTest, PathWithAControlCharacterFailsBeforeAnythingIsCreated) {
+  dir = (temp / "not/yet/there").string();
+  const std::pair<std::string, std::string> cases[] = {
+      {std::string("x\0y", 3), "x\\u0000y"},
+      {"a\tb.dll", "a\\u0009b.dll"},
+      {"del\x7F.dll", "del\\u007f.dll"},
+  };
+  for (const auto& [bad, shown] : cases) {
+    SCOPED_TRACE(shown);
+    RunHarness h;
+    h.dir = dir;
+    h.serve_manifest({{"fine.dll", 4}, {bad, 4}});
+    h.serve_file("fine.dll", test_support::text(200, "data"));
+
+    const auto result = h.run();
+
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(),
+              "version.json parse: the path \"" + shown + "\" holds a control character");
+    expect_lines(h.events.summary(),
+                 {"status Nolt kontrol ediliyor…", "status Sürüm bilgisi alınıyor…",
+                  "manifest 2.0.1", "error " + result.error()});
+    EXPECT_FALSE(fs::exists(temp / "not")) << "no install folder";
+    EXPECT_EQ(h.server.requests().size(), 1u) << "only version.json";
+  }
+}
+
+// The temporary file is never a listed file, and whatever stands at its name goes first.
+TEST_F(RunTest, TemporaryFilesTouchNoListedFileAndFollowNoLink) {
+  const std::string exe = test_bytes(90'000, 6), part = test_bytes(80'000, 7);
+  for (const bool part_first : {false, true}) {
+    SCOPED_TRACE(part_first ? "a.part listed first" : "a.exe listed first");
+    RunHarness h;
+    std::vector<Listed> listed = {{"a.exe", exe.size()}, {"a.part", part.size()}};
+    if (part_first) std::swap(listed[0], listed[1]);
+    h.serve_manifest(listed);
+    h.serve_file("a.exe", test_support::text(200, exe));
+    h.serve_file("a.part", test_support::text(200, part));
+
+    ASSERT_TRUE(h.run());
+
+    EXPECT_EQ(read_bytes(fs::path(h.dir) / "a.exe"), exe);
+    EXPECT_EQ(read_bytes(fs::path(h.dir) / "a.part"), part);
+    EXPECT_FALSE(fs::exists(fs::path(h.dir) / "a.part.part"));
+    expect_lines(h.events.summary(),
+                 concat(h.head(2), {"file-start *", "progress *", "file-done *", "file-start *",
+                                    "progress *", "file-done *", "ready *"}));
+  }
+
+  // A listed "x.part" is not its own temporary file: a cancel or a failed read leaves it.
+  const std::string x = test_bytes(100'000, 8);
+  for (const bool cancel : {true, false}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "failed read");
+    RunHarness h;
+    h.serve_manifest({{"x.part", x.size()}});
+    h.serve_file("x.part", cancel ? test_support::text(200, x)
+                                  : test_support::truncated(x.substr(0, 70'000), x.size()));
+    write_bytes(fs::path(h.dir) / "x.part", "the x.part in place");
+    h.events.on_event = [&](const std::string& payload) {
+      if (cancel && payload.find("\"type\":\"file-start\"") != std::string::npos) {
+        CANCEL_REQUESTED.exchange(true);
+      }
+    };
+
+    const auto result = h.run();
+
+    ASSERT_FALSE(result);
+    if (cancel) {
+      EXPECT_EQ(result.error(), "cancelled");
+    }
+    EXPECT_EQ(read_bytes(fs::path(h.dir) / "x.part"), "the x.part in place");
+    EXPECT_EQ(fs::exists(fs::path(h.dir) / "x.part.part"), !cancel)
+        << "a failed read keeps its temporary file, a cancel deletes it";
+  }
+
+  // A link standing at the temporary name is removed, never written through.
+  for (const bool dangling : {false, true}) {
+    SCOPED_TRACE(dangling ? "dangling link" : "link to a file");
+    RunHarness h;
+    const fs::path outside = h.temp / "outside";
+    fs::create_directories(outside);
+    write_bytes(outside / "theirs", "not ours");
+    fs::create_directories(h.dir);
+    fs::create_symlink(outside / (dangling ? "missing" : "theirs"), fs::path(h.dir) / "a.part");
+    h.serve_manifest({{"a.exe", exe.size()}});
+    h.serve_file("a.exe", test_support::text(200, exe));
+
+    ASSERT_TRUE(h.run());
+
+    EXPECT_EQ(read_bytes(fs::path(h.dir) / "a.exe"), exe);
+    EXPECT_FALSE(fs::is_symlink(fs::path(h.dir) / "a.exe"));
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(fs::path(h.dir) / "a.part")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(fs::path(h.dir) / "a.part")));
+    EXPECT_EQ(read_bytes(outside / "theirs"), "not ours");
+    EXPECT_FALSE(fs::exists(outside / "missing"));
+  }
+
+  // A folder the user moved elsewhere behind a link is still followed.
+  RunHarness h;
+  const fs::path moved = h.temp / "moved-data";
+  fs::create_directories(moved);
+  fs::create_directories(h.dir);
+  fs::create_directory_symlink(moved, fs::path(h.dir) / "data");
+  h.serve_manifest({{"data/x.bin", exe.size()}});
+  h.serve_file("data/x.bin", test_support::text(200, exe));
+  ASSERT_TRUE(h.run());
+  EXPECT_EQ(read_bytes(moved / "x.bin"), exe);
+  EXPECT_TRUE(fs::is_symlink(fs::path(h.dir) / "data"));
 }
 
 TEST_F(RunTest, CancelStopsAtEachCancelPointAndComesTooLateAfterTheLast) {
@@ -230,8 +341,7 @@ TEST_F(RunTest, CancelStopsAtEachCancelPointAndComesTooLateAfterTheLast) {
   const Lines b_done = {"file-start b.bin", "progress b.bin total=150000 received=150000",
                         "file-done b.bin 2/2"};
   const std::vector<Case> cases = {
-      {"during the version fetch", "\"type\":\"status\"", 2, {"status İptal edildi"}, false,
-       false},
+      {"during the version fetch", "\"type\":\"status\"", 2, {"status İptal edildi"}, false, false},
       {"point 1, before the next file", "\"type\":\"file-done\"", 1,
        concat(a_done, {"status İptal edildi"}), true, false},
       {"point 2, after the part file is made", "\"type\":\"file-start\"", 2,
@@ -288,11 +398,11 @@ TEST_F(RunTest, InstallFolderThatCannotBeMadeFailsWithTheSystemText) {
   serve_manifest({{"a.txt", 1}});
   const auto result = run();
   ASSERT_FALSE(result);
-  EXPECT_TRUE(result.error().ends_with("(os error 20)") || result.error().ends_with("(os error 17)"))
+  EXPECT_TRUE(result.error().ends_with("(os error 20)") ||
+              result.error().ends_with("(os error 17)"))
       << result.error();
-  expect_lines(events.summary(),
-               {"status Nolt kontrol ediliyor…", "status Sürüm bilgisi alınıyor…",
-                "manifest 2.0.1", "error " + result.error()});
+  expect_lines(events.summary(), {"status Nolt kontrol ediliyor…", "status Sürüm bilgisi alınıyor…",
+                                  "manifest 2.0.1", "error " + result.error()});
 }
 
 TEST_F(RunTest, BrokenVersionFileEndsTheRunWithItsText) {
@@ -300,8 +410,8 @@ TEST_F(RunTest, BrokenVersionFileEndsTheRunWithItsText) {
   const auto result = run();
   ASSERT_FALSE(result);
   EXPECT_TRUE(result.error().starts_with("version.json parse: ")) << result.error();
-  expect_lines(events.summary(), {"status Nolt kontrol ediliyor…",
-                                  "status Sürüm bilgisi alınıyor…", "error " + result.error()});
+  expect_lines(events.summary(), {"status Nolt kontrol ediliyor…", "status Sürüm bilgisi alınıyor…",
+                                  "error " + result.error()});
   EXPECT_FALSE(fs::exists(dir));
 }
 

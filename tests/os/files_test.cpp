@@ -31,6 +31,27 @@ TEST_F(Files, ExclusiveCreateRefusesExistingFile) {
   EXPECT_EQ(os::read_file(temp / "lock").value(), "1234\n");
 }
 
+TEST_F(Files, ExclusiveCreateNeverFollowsALinkAtThePath) {
+  namespace fs = std::filesystem;
+  fs::create_directory(temp / "elsewhere");
+  ASSERT_TRUE(os::write_file(temp / "elsewhere" / "target", "theirs"));
+  fs::create_symlink(temp / "elsewhere" / "target", temp / "link");
+  fs::create_symlink(temp / "elsewhere" / "missing", temp / "dangling");
+  for (const char* name : {"link", "dangling"}) {
+    auto file = os::create_exclusive(temp / name, true);
+    ASSERT_FALSE(file.has_value()) << name;
+    EXPECT_EQ(file.error(), "File exists (os error 17)") << name;
+  }
+  EXPECT_EQ(os::read_file(temp / "elsewhere" / "target").value(), "theirs");
+  EXPECT_FALSE(fs::exists(temp / "elsewhere" / "missing"));
+  // A link among the folders above is followed.
+  fs::create_directory_symlink(temp / "elsewhere", temp / "moved");
+  auto file = os::create_exclusive(temp / "moved" / "new", true);
+  ASSERT_TRUE(file.has_value()) << file.error();
+  EXPECT_TRUE(fs::is_regular_file(temp / "elsewhere" / "new"));
+  EXPECT_EQ(mode_of(temp / "elsewhere" / "new") & 0100, 0100u) << "executable asked for";
+}
+
 TEST_F(Files, RenameReplacesExistingFile) {
   ASSERT_TRUE(os::write_file(temp / "new", "new"));
   ASSERT_TRUE(os::write_file(temp / "old", "old and longer"));
