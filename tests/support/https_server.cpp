@@ -3,7 +3,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cctype>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -11,6 +10,7 @@
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/streambuf.hpp>
 #include <boost/asio/write.hpp>
+#include <cctype>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -301,8 +301,13 @@ class HttpsServer::Impl {
   std::vector<std::thread> connection_threads_;
 };
 
-HttpsServer::HttpsServer(Certificate certificate) {
-  const ServerIdentity identity = make_server_identity(certificate);
+HttpsServer::HttpsServer(Certificate certificate) : HttpsServer(certificate, nullptr) {}
+
+HttpsServer::HttpsServer(Certificate certificate, const CaIdentity& ca)
+    : HttpsServer(certificate, &ca) {}
+
+HttpsServer::HttpsServer(Certificate certificate, const CaIdentity* ca) {
+  const ServerIdentity identity = make_server_identity(certificate, ca);
   ca_pem_ = identity.ca_pem;
   impl_ = std::make_unique<Impl>(identity);
   port_ = impl_->port();

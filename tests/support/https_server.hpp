@@ -79,11 +79,19 @@ enum class Certificate {
   missing_intermediate,  // signed by an intermediate that the server leaves out
 };
 
+// A CA made elsewhere, for clients that have it built in (a build's NOLT_EXTRA_ROOTS).
+struct CaIdentity {
+  std::string cert_pem;
+  std::string key_pem;
+};
+
 class HttpsServer {
  public:
   using Handler = std::function<Reply(const Request&)>;
 
   explicit HttpsServer(Certificate certificate = Certificate::valid);
+  // The server's certificates are signed by this CA instead of a fresh one.
+  HttpsServer(Certificate certificate, const CaIdentity& ca);
   HttpsServer(const HttpsServer&) = delete;
   HttpsServer& operator=(const HttpsServer&) = delete;
   // Stops accepting, ends stalled connections and joins every thread.
@@ -104,6 +112,8 @@ class HttpsServer {
   class Impl;
 
  private:
+  HttpsServer(Certificate certificate, const CaIdentity* ca);
+
   std::unique_ptr<Impl> impl_;
   std::uint16_t port_ = 0;
   std::string ca_pem_;

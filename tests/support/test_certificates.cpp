@@ -72,8 +72,8 @@ Cert make_cert(const CertSpec& request, EVP_PKEY* key, X509* issuer, EVP_PKEY* i
   X509_set_pubkey(cert.get(), key);
   X509_NAME* name = X509_get_subject_name(cert.get());
   X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                             reinterpret_cast<const unsigned char*>(request.common_name.c_str()), -1,
-                             -1, 0);
+                             reinterpret_cast<const unsigned char*>(request.common_name.c_str()),
+                             -1, -1, 0);
   X509* signer = issuer != nullptr ? issuer : cert.get();
   X509_set_issuer_name(cert.get(), X509_get_subject_name(signer));
 
@@ -118,11 +118,27 @@ std::string key_pem(EVP_PKEY* key) {
 
 const char* const LOCAL_NAMES = "IP:127.0.0.1,DNS:localhost";
 
+Key read_key(const std::string& pem) {
+  std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+  Key key(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));
+  require(key != nullptr, "reading the CA key");
+  return key;
+}
+
+Cert read_cert(const std::string& pem) {
+  std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+  Cert cert(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
+  require(cert != nullptr, "reading the CA certificate");
+  return cert;
+}
+
 }  // namespace
 
-ServerIdentity make_server_identity(Certificate certificate) {
-  Key ca_key = make_key();
-  Cert ca = make_cert({"Nolt Test CA", true, "", {}}, ca_key.get(), nullptr, nullptr);
+ServerIdentity make_server_identity(Certificate certificate, const CaIdentity* given_ca) {
+  Key ca_key = given_ca != nullptr ? read_key(given_ca->key_pem) : make_key();
+  Cert ca = given_ca != nullptr
+                ? read_cert(given_ca->cert_pem)
+                : make_cert({"Nolt Test CA", true, "", {}}, ca_key.get(), nullptr, nullptr);
 
   Key leaf_key = make_key();
   CertSpec leaf{"127.0.0.1", false, LOCAL_NAMES, {}};

@@ -13,7 +13,7 @@ struct ServerIdentity {
   std::string ca_pem;
 };
 
-// A fresh test CA and a server identity of the given kind under it.
-ServerIdentity make_server_identity(Certificate certificate);
+// A fresh test CA, or the given one, and a server identity of the given kind under it.
+ServerIdentity make_server_identity(Certificate certificate, const CaIdentity* ca = nullptr);
 
 }  // namespace test_support

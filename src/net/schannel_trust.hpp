@@ -1,0 +1,44 @@
+#pragma once
+// Server certificates checked on Windows without the system's roots: an in-memory store of the
+// trusted roots, a chain engine that takes its roots from that store only, and the checks of the
+// chain and the host, worded as the OpenSSL build words them.
+// clang-format off
+#include <windows.h>
+#include <wincrypt.h>
+// clang-format on
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "net/url.hpp"
+
+namespace net {
+
+class ChainTrust {
+ public:
+  // Every certificate of the PEM text; one that does not parse is skipped.
+  static std::expected<ChainTrust, std::string> from_pem(std::string_view pem);
+
+  ChainTrust(ChainTrust&& other) noexcept;
+  ChainTrust& operator=(ChainTrust&& other) noexcept;
+  ChainTrust(const ChainTrust&) = delete;
+  ChainTrust& operator=(const ChainTrust&) = delete;
+  ~ChainTrust();
+
+  std::size_t root_count() const { return root_count_; }
+
+  // Why the server's certificate is refused for this host ("certificate verify failed: ..."),
+  // or nothing when it is trusted. The certificate's own store holds what the server sent.
+  std::optional<std::string> refusal(PCCERT_CONTEXT server, const Host& host) const;
+
+ private:
+  ChainTrust() = default;
+
+  HCERTSTORE roots_ = nullptr;
+  HCERTCHAINENGINE engine_ = nullptr;
+  std::size_t root_count_ = 0;
+};
+
+}  // namespace net

@@ -1,0 +1,168 @@
+// The Windows client under Wine against the local test server, beside the Linux client: the same
+// answers and the same error texts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "net/http_client.hpp"
+#include "tests/support/https_server.hpp"
+#include "tests/wine/probe_process.hpp"
+#include "tests/wine/wine_setup.hpp"
+
+namespace {
+
+using test_support::Certificate;
+using test_support::HttpsServer;
+
+// fetch-probe's output for the URL.
+std::string windows_fetch(const std::string& url) {
+  wine_test::ProbeProcess probe({wine_test::windows_program("fetch-probe"), url});
+  return probe.run().text;
+}
+
+// The same form from the Linux client, trusting the same CA.
+std::string linux_fetch(const std::string& url) {
+  const net::TrustRoots roots{wine_test::built_in_test_ca().cert_pem};
+  auto response = net::get(url, roots);
+  if (!response) return "error: " + response.error() + "\n";
+  std::string text =
+      "ok " + std::to_string(response->status()) + " " + response->final_url() + "\n";
+  std::vector<char> buffer(64 * 1024);
+  while (true) {
+    const auto got = response->read(buffer);
+    if (!got) return text + "\nread error: " + got.error() + "\n";
+    if (*got == 0) return text;
+    text.append(buffer.data(), *got);
+  }
+}
+
+HttpsServer make_server(Certificate certificate = Certificate::valid) {
+  return HttpsServer(certificate, wine_test::built_in_test_ca());
+}
+
+TEST(WineHttpsTest, ResponsesAndRedirectsAsOnLinux) {
+  HttpsServer server(Certificate::valid, wine_test::built_in_test_ca());
+  const std::string long_body(200'000, 'x');
+  server.on("/hello", test_support::text(200, "hello body", {{"X-Extra", "1"}}));
+  server.on("/long", test_support::text(200, long_body));
+  server.on("/chunked", test_support::chunked({"first ", "second ", "third"}));
+  server.on("/gzip", test_support::gzipped("a gzip-coded body, a gzip-coded body"));
+  server.on("/r1", test_support::redirect(301, "/r2"));
+  server.on("/r2", test_support::redirect(302, server.url("/r3")));
+  server.on("/r3", test_support::redirect(303, "r4"));
+  server.on("/r4", test_support::redirect(307, "/hello"));
+  for (int i = 1; i <= 5; ++i) {
+    server.on("/s" + std::to_string(i), test_support::redirect(308, "/s" + std::to_string(i + 1)));
+  }
+  server.on("/s6", test_support::text(200, "never reached"));
+  server.on("/to-http", test_support::redirect(302, "http://127.0.0.1:1/hello"));
+  server.on("/short", test_support::truncated("only part", 100));
+  server.on("/short-no-notify", test_support::truncated("only part", 100, false));
+  const std::string base = server.url();
+
+  struct Case {
+    std::string path;
+    std::string expected;  // with "BASE" for the server's URL up to its port
+  };
+  const std::vector<Case> cases = {
+      {"/hello", "ok 200 BASE/hello\nhello body"},
+      {"/long", "ok 200 BASE/long\n" + long_body},
+      {"/chunked", "ok 200 BASE/chunked\nfirst second third"},
+      {"/gzip", "ok 200 BASE/gzip\na gzip-coded body, a gzip-coded body"},
+      {"/r1", "ok 200 BASE/hello\nhello body"},
+      {"/s1", "error: BASE/s1: Too Many Redirects: reached max redirects (5)\n"},
+      {"/to-http",
+       "error: BASE/to-http: Insecure request attempted with https_only set: can't perform non "
+       "https request with https_only set\n"},
+      {"/missing", "error: BASE/missing: status code 404\n"},
+      {"/short",
+       "ok 200 BASE/short\nonly part\nread error: connection closed before the response body was "
+       "complete\n"},
+      {"/short-no-notify",
+       "ok 200 BASE/short-no-notify\nonly part\nread error: connection closed before the response "
+       "body was complete\n"},
+  };
+  const std::string origin = base.substr(0, base.size() - 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string expected = c.expected;
+    for (std::size_t at; (at = expected.find("BASE")) != std::string::npos;) {
+      expected.replace(at, 4, origin);
+    }
+    const std::string url = origin + c.path;
+    EXPECT_EQ(windows_fetch(url), expected);
+    EXPECT_EQ(linux_fetch(url), expected);
+  }
+  // Four redirects and the final request; five and the refusal; the http location never asked.
+  int hello = 0;
+  for (const auto& request : server.requests()) hello += request.target == "/hello" ? 1 : 0;
+  EXPECT_EQ(hello, 2 * 2);
+}
+
+TEST(WineHttpsTest, RequestHeadAsOnLinux) {
+  HttpsServer server = make_server();
+  server.on("/head", test_support::text(200, "x"));
+  ASSERT_EQ(windows_fetch(server.url("/head?q=1")), "ok 200 " + server.url("/head?q=1") + "\nx");
+  ASSERT_EQ(linux_fetch(server.url("/head?q=1")), "ok 200 " + server.url("/head?q=1") + "\nx");
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  for (const auto& request : requests) {
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(request.target, "/head?q=1");
+    EXPECT_EQ(request.version, "HTTP/1.1");
+  }
+  EXPECT_EQ(requests[0].headers, requests[1].headers);
+}
+
+TEST(WineHttpsTest, RefusedCertificatesWithTheLinuxTexts) {
+  struct Case {
+    Certificate certificate;
+    std::string host;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {Certificate::wrong_host, "127.0.0.1", "IP address mismatch"},
+      {Certificate::wrong_host, "localhost", "hostname mismatch"},
+      {Certificate::unknown_ca, "127.0.0.1", "unable to get local issuer certificate"},
+      {Certificate::expired, "127.0.0.1", "certificate has expired"},
+      {Certificate::not_yet_valid, "localhost", "certificate is not yet valid"},
+      {Certificate::self_signed, "127.0.0.1", "self-signed certificate"},
+      {Certificate::missing_intermediate, "localhost", "unable to get local issuer certificate"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason + " at " + c.host);
+    HttpsServer server = make_server(c.certificate);
+    server.on("/", test_support::text(200, "must not be served"));
+    const std::string url = "https://" + c.host + ":" + std::to_string(server.port()) + "/";
+    const std::string expected = "error: " + url +
+                                 ": Connection Failed: tls connection init failed: certificate "
+                                 "verify failed: " +
+                                 c.reason + "\n";
+    EXPECT_EQ(windows_fetch(url), expected);
+    EXPECT_EQ(linux_fetch(url), expected);
+    EXPECT_TRUE(server.requests().empty());
+  }
+}
+
+TEST(WineHttpsTest, TrustedChainsAreAccepted) {
+  for (Certificate certificate : {Certificate::valid, Certificate::with_intermediate}) {
+    HttpsServer server = make_server(certificate);
+    server.on("/", test_support::text(200, "trusted"));
+    for (const std::string host : {"127.0.0.1", "localhost"}) {
+      const std::string url = "https://" + host + ":" + std::to_string(server.port()) + "/";
+      EXPECT_EQ(windows_fetch(url), "ok 200 " + url + "\ntrusted");
+    }
+  }
+}
+
+TEST(WineHttpsTest, ConnectionRefusedNamesTheSystemError) {
+  HttpsServer server = make_server();
+  const std::string url = "https://127.0.0.1:1/";
+  const std::string windows = windows_fetch(url);
+  EXPECT_TRUE(windows.starts_with("error: " + url + ": Connection Failed: Connect error: "))
+      << windows;
+  EXPECT_TRUE(windows.ends_with("(os error 10061)\n")) << windows;
+}
+
+}  // namespace

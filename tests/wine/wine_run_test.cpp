@@ -1,0 +1,149 @@
+// The Windows run-probe under Wine and the Linux one, against the same server and fixtures: the
+// same event lines, apart from the install folder's text, and the same files on disk.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/https_server.hpp"
+#include "tests/support/temp_folder.hpp"
+#include "tests/wine/probe_process.hpp"
+#include "tests/wine/wine_setup.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::HttpsServer;
+
+struct Listed {
+  std::string path;
+  std::string content;  // what the server sends, when it serves the file
+  bool served = true;
+};
+
+// One install folder per platform, each filled only by its own probe.
+class WineRunTest : public ::testing::Test {
+ protected:
+  WineRunTest() : server(test_support::Certificate::valid, wine_test::built_in_test_ca()) {
+    fs::create_directories(temp / "linux");
+    fs::create_directories(temp / "windows");
+  }
+
+  void serve(const std::vector<Listed>& files, const std::string& version = "3.1.0") {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& file : files) {
+      list.push_back({{"path", file.path}, {"size", file.content.size()}});
+      std::string url_path = "/files/" + file.path;
+      for (char& c : url_path) c = c == '\\' ? '/' : c;
+      if (file.served) server.on(url_path, test_support::text(200, file.content));
+    }
+    const nlohmann::json manifest = {
+        {"version", version}, {"baseUrl", server.url("/files/")}, {"files", list}};
+    server.on("/version.json", test_support::text(200, manifest.dump()));
+  }
+
+  // Runs one probe for its install folder; the folder's text in the events becomes "<dir>".
+  std::vector<std::string> run(const std::string& program, const std::string& dir,
+                               const std::string& cancel_on = "") {
+    wine_test::ProbeProcess probe({program, dir, server.url("")});
+    bool cancelled = false;
+    std::vector<std::string> lines;
+    const auto output = probe.run([&](const std::string& line) {
+      lines.push_back(line);
+      if (!cancel_on.empty() && !cancelled && line.find(cancel_on) != std::string::npos) {
+        cancelled = true;
+        probe.send("cancel\n");
+      }
+    });
+    EXPECT_EQ(output.exit_code, 0) << output.text;
+    std::string escaped = nlohmann::json(dir).dump();
+    escaped = escaped.substr(1, escaped.size() - 2);
+    for (auto& line : lines) {
+      for (std::size_t at; (at = line.find(escaped)) != std::string::npos;) {
+        line.replace(at, escaped.size(), "<dir>");
+      }
+    }
+    return lines;
+  }
+
+  // Both probes for the same fixtures; their lines must agree.
+  std::vector<std::string> run_both(const std::string& cancel_on = "") {
+    const auto on_linux = run(NOLT_LINUX_RUN_PROBE, (temp / "linux").string(), cancel_on);
+    const auto on_windows = run(wine_test::windows_program("run-probe"),
+                                wine_test::windows_path((temp / "windows").string()), cancel_on);
+    EXPECT_EQ(on_windows, on_linux);
+    return on_windows;
+  }
+
+  // The file's content in both install folders, when both agree; "<differs>" otherwise.
+  std::string installed(const std::string& path) const {
+    auto read = [&](const fs::path& file) -> std::string {
+      if (!fs::exists(file)) return "<missing>";
+      std::ifstream in(file, std::ios::binary);
+      std::ostringstream text;
+      text << in.rdbuf();
+      return text.str();
+    };
+    const std::string on_linux = read(temp.path() / "linux" / path);
+    const std::string on_windows = read(temp.path() / "windows" / path);
+    return on_linux == on_windows ? on_linux : "<differs>";
+  }
+
+  test_support::TempFolder temp;
+  HttpsServer server;
+};
+
+TEST_F(WineRunTest, InstallsThenFetchesOnlyTheFileWhoseSizeChanged) {
+  serve({{"bin/app.exe", "app v1"}, {"data\\pages\\index.txt", "index"}, {"readme.txt", "read"}});
+  const auto first = run_both();
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first.back(), R"({"dir":"<dir>","type":"ready"})");
+  EXPECT_EQ(installed("bin/app.exe"), "app v1");
+  EXPECT_EQ(installed("data/pages/index.txt"), "index");
+  EXPECT_EQ(installed("readme.txt"), "read");
+
+  serve({{"bin/app.exe", "app v2 longer"},
+         {"data\\pages\\index.txt", "index"},
+         {"readme.txt", "read"}},
+        "3.2.0");
+  const auto second = run_both();
+  EXPECT_NE(
+      std::find(second.begin(), second.end(), R"({"total":1,"type":"plan","version":"3.2.0"})"),
+      second.end());
+  EXPECT_EQ(installed("bin/app.exe"), "app v2 longer");
+}
+
+TEST_F(WineRunTest, FailureOnTheThirdOfFiveFiles) {
+  serve({{"a.bin", "aaaa"},
+         {"b.bin", "bbbb"},
+         {"sub/c.bin", "cccc", false},
+         {"d.bin", "dddd"},
+         {"e.bin", "eeee"}});
+  const auto lines = run_both();
+  const std::string url = server.url("/files/sub/c.bin");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(),
+            R"({"message":")" + url + ": " + url + R"(: status code 404","type":"error"})");
+  EXPECT_EQ(installed("b.bin"), "bbbb");
+  EXPECT_EQ(installed("sub/c.bin"), "<missing>");
+  EXPECT_EQ(installed("d.bin"), "<missing>");
+}
+
+TEST_F(WineRunTest, CancelDuringAStalledDownload) {
+  serve({{"a.bin", "aaaa"}, {"b.bin", std::string(100, 'b'), false}});
+  // Ten bytes of b.bin, then nothing: the cancel has to end a waiting read.
+  server.on("/files/b.bin", test_support::stall("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" +
+                                                std::string(10, 'b')));
+  const auto lines = run_both(R"("file":"b.bin","received":10)");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), R"({"text":"İptal edildi","type":"status"})");
+  EXPECT_EQ(installed("a.bin"), "aaaa");
+  EXPECT_EQ(installed("b.bin"), "<missing>");
+  EXPECT_EQ(installed("b.part"), "<missing>");
+}
+
+}  // namespace
