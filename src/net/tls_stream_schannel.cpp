@@ -39,13 +39,17 @@ namespace {
 // a TCP end without the peer's TLS close.
 constexpr int TRUNCATED = 1;
 
-class SchannelCategory : public boost::system::error_category {
+// Boost's error_category has a protected non-virtual destructor on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+class SchannelCategory final : public boost::system::error_category {
  public:
   const char* name() const noexcept override { return "schannel"; }
   std::string message(int value) const override {
     return value == TRUNCATED ? "stream truncated" : security_status_text(value);
   }
 };
+#pragma GCC diagnostic pop
 
 const boost::system::error_category& schannel_category() {
   static const SchannelCategory category;

@@ -2,6 +2,7 @@
 // same event lines, apart from the install folder's text, and the same files on disk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -93,6 +94,24 @@ class WineRunTest : public ::testing::Test {
     return on_linux == on_windows ? on_linux : "<differs>";
   }
 
+  // The files of both install folders, when both hold the same; the Windows probe's own copy
+  // ("Nolt Bootstrapper.exe", made since its name ends in "exe") is left out.
+  std::vector<std::string> listing() const {
+    auto list = [&](const fs::path& root) {
+      std::vector<std::string> names;
+      for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string name = entry.path().lexically_relative(root).generic_string();
+        if (entry.is_regular_file() && name != "Nolt Bootstrapper.exe") names.push_back(name);
+      }
+      std::sort(names.begin(), names.end());
+      return names;
+    };
+    const auto on_linux = list(temp.path() / "linux");
+    const auto on_windows = list(temp.path() / "windows");
+    EXPECT_EQ(on_windows, on_linux);
+    return on_linux;
+  }
+
   test_support::TempFolder temp;
   HttpsServer server;
 };
@@ -105,6 +124,8 @@ TEST_F(WineRunTest, InstallsThenFetchesOnlyTheFileWhoseSizeChanged) {
   EXPECT_EQ(installed("bin/app.exe"), "app v1");
   EXPECT_EQ(installed("data/pages/index.txt"), "index");
   EXPECT_EQ(installed("readme.txt"), "read");
+  EXPECT_EQ(listing(),
+            (std::vector<std::string>{"bin/app.exe", "data/pages/index.txt", "readme.txt"}));
 
   serve({{"bin/app.exe", "app v2 longer"},
          {"data\\pages\\index.txt", "index"},
@@ -115,6 +136,7 @@ TEST_F(WineRunTest, InstallsThenFetchesOnlyTheFileWhoseSizeChanged) {
       std::find(second.begin(), second.end(), R"({"total":1,"type":"plan","version":"3.2.0"})"),
       second.end());
   EXPECT_EQ(installed("bin/app.exe"), "app v2 longer");
+  EXPECT_EQ(listing().size(), 3u);
 }
 
 TEST_F(WineRunTest, FailureOnTheThirdOfFiveFiles) {
@@ -129,8 +151,7 @@ TEST_F(WineRunTest, FailureOnTheThirdOfFiveFiles) {
   EXPECT_EQ(lines.back(),
             R"({"message":")" + url + ": " + url + R"(: status code 404","type":"error"})");
   EXPECT_EQ(installed("b.bin"), "bbbb");
-  EXPECT_EQ(installed("sub/c.bin"), "<missing>");
-  EXPECT_EQ(installed("d.bin"), "<missing>");
+  EXPECT_EQ(listing(), (std::vector<std::string>{"a.bin", "b.bin"}));
 }
 
 TEST_F(WineRunTest, CancelDuringAStalledDownload) {
@@ -142,8 +163,7 @@ TEST_F(WineRunTest, CancelDuringAStalledDownload) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), R"({"text":"İptal edildi","type":"status"})");
   EXPECT_EQ(installed("a.bin"), "aaaa");
-  EXPECT_EQ(installed("b.bin"), "<missing>");
-  EXPECT_EQ(installed("b.part"), "<missing>");
+  EXPECT_EQ(listing(), std::vector<std::string>{"a.bin"}) << "the cancelled part file is removed";
 }
 
 }  // namespace
