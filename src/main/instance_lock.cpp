@@ -1,9 +1,13 @@
 #include "main/instance_lock.hpp"
 
 #include <cstddef>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "main/text.hpp"
 #include "os/clock.hpp"
+#include "os/file_lock.hpp"
 #include "os/folders.hpp"
 #include "os/process.hpp"
 #include "os/self.hpp"
@@ -12,6 +16,30 @@ namespace shell {
 namespace {
 
 constexpr std::int64_t TICKS_PER_SECOND = 10'000'000;
+
+// What a start saw of the lock file: its last write and its bytes, each when it could be read.
+struct Seen {
+  std::optional<std::int64_t> last_write;
+  std::optional<std::string> content;
+  bool operator==(const Seen&) const = default;
+};
+
+Seen look_at(const std::filesystem::path& path) {
+  Seen seen;
+  if (auto last_write = os::last_write_time_100ns(path)) seen.last_write = *last_write;
+  if (auto content = os::read_file(path)) seen.content = std::move(*content);
+  return seen;
+}
+
+// Deletes the lock file only while it is still the one seen, with every other start's takeover
+// held off meanwhile: of several starts that judged the same file abandoned, only the first
+// deletes it, and the others find the new owner's file (or none) and leave it alone.
+void take_over(const std::filesystem::path& path, const Seen& seen) {
+  const auto guard = os::lock_file(path.parent_path() / LOCK_GUARD_FILE_NAME);
+  // Without the guard nothing is deleted; the exclusive create that follows decides.
+  if (!guard) return;
+  if (look_at(path) == seen) (void)os::delete_file(path);
+}
 
 // Creates the file exclusively and writes the own id; a failed write still holds the lock.
 bool create_lock(const std::filesystem::path& path) {
@@ -66,17 +94,19 @@ std::expected<void, std::string> write_lock_pid(os::OutputFile& file, std::uint3
 std::optional<std::filesystem::path> acquire_instance_lock() {
   const std::filesystem::path path = lock_file_path();
 
-  if (const auto last_write = os::last_write_time_100ns(path)) {
-    if (is_lock_stale(os::system_time_100ns(), *last_write)) (void)os::delete_file(path);
+  const Seen before = look_at(path);
+  if (before.last_write && is_lock_stale(os::system_time_100ns(), *before.last_write)) {
+    take_over(path, before);
   }
   if (create_lock(path)) return path;
 
-  const auto text = os::read_file(path);
+  const Seen seen = look_at(path);
+  const auto& text = seen.content;
   if (!text || !is_valid_utf8(*text)) return std::nullopt;
   const auto holder = parse_lock_pid(*text);
   if (!holder || holder_is_alive(*holder)) return std::nullopt;
 
-  (void)os::delete_file(path);
+  take_over(path, seen);
   if (create_lock(path)) return path;
   return std::nullopt;
 }

@@ -13,6 +13,9 @@ namespace shell {
 
 inline constexpr std::int64_t LOCK_STALE_AFTER_SECS = 60;
 inline constexpr std::string_view LOCK_FILE_NAME = "nolt-bootstrapper.lock";
+// Beside the lock file: held only while a start deletes an abandoned lock file, so that two
+// takeovers of one file cannot both succeed.
+inline constexpr std::string_view LOCK_GUARD_FILE_NAME = "nolt-bootstrapper.lock.guard";
 
 std::filesystem::path lock_file_path();
 

@@ -9,6 +9,7 @@
 
 #include "os/process.hpp"
 #include "os/self.hpp"
+#include "tests/support/child_process.hpp"
 #include "user_env.hpp"
 
 namespace shell {
@@ -33,7 +34,9 @@ TEST(LockContent, UnsignedDecimalWithOptionalPlus) {
   const std::pair<std::string, std::optional<std::uint32_t>> cases[] = {
       {"123\n", 123},
       {"  123\r\n", 123},
-      {"\xE3\x80\x80" "42\xC2\xA0", 42},
+      {"\xE3\x80\x80"
+       "42\xC2\xA0",
+       42},
       {"+7", 7},
       {"007", 7},
       {"4294967295", 4294967295u},
@@ -88,7 +91,8 @@ struct HolderCase {
 
 TEST_F(LockTest, FreshLockFileHolderCheck) {
   const HolderCase cases[] = {
-      {"holder alive", "123\r\n", "echo 'x.exe 123 Console'", false, "tasklist[/FI][PID eq 123][/NH]"},
+      {"holder alive", "123\r\n", "echo 'x.exe 123 Console'", false,
+       "tasklist[/FI][PID eq 123][/NH]"},
       {"holder gone", " 123 ", "echo 'INFO: No tasks are running'", true,
        "tasklist[/FI][PID eq 123][/NH]"},
       {"plus sign", "+0042", "exit 0", true, "tasklist[/FI][PID eq 42][/NH]"},
@@ -168,15 +172,22 @@ TEST_F(LockTest, WriteLockPidWritesDigitsAndOneLineFeed) {
   EXPECT_EQ(file_text(lock), "4294967295\n");
 }
 
-// Twenty copies started at the same moment: the exclusive create lets exactly one in.
-TEST_F(LockTest, RaceOfTwentyProcessesHasOneWinner) {
-  add_live_tasklist();
+struct RaceResult {
+  int acquired = 0;
+  int refused = 0;
+  int broken = 0;
+};
+
+// Starts the copies of the lock probe at one moment; the winner holds the lock until every other
+// copy has had its try, then releases it.
+RaceResult race(const shell_test::UserEnv& user, int copies) {
   const auto go = user.root() / "go";
   const auto done = user.root() / "done";
-  constexpr int COPIES = 20;
+  std::filesystem::remove(go);
+  std::filesystem::remove(done);
   std::atomic<int> acquired{0}, refused{0}, broken{0};
   std::vector<std::thread> threads;
-  for (int i = 0; i < COPIES; ++i) {
+  for (int i = 0; i < copies; ++i) {
     threads.emplace_back([&] {
       os::ProcessSpec request;
       request.program = LOCK_PROBE_PATH;
@@ -195,17 +206,53 @@ TEST_F(LockTest, RaceOfTwentyProcessesHasOneWinner) {
   }
   std::this_thread::sleep_for(300ms);
   std::ofstream(go) << "go";
-  // The winner holds the lock until every other copy has had its try.
+  // Generous: twenty processes and their tasklist runs on a loaded machine.
   const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (refused.load() + broken.load() < COPIES - 1 && std::chrono::steady_clock::now() < deadline) {
+  while (refused.load() + broken.load() < copies - 1 &&
+         std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(10ms);
   }
   std::ofstream(done) << "done";
   for (auto& thread : threads) thread.join();
-  EXPECT_EQ(acquired.load(), 1);
-  EXPECT_EQ(refused.load(), COPIES - 1);
-  EXPECT_EQ(broken.load(), 0);
+  return {acquired.load(), refused.load(), broken.load()};
+}
+
+// Twenty copies started at the same moment: the exclusive create lets exactly one in.
+TEST_F(LockTest, RaceOfTwentyProcessesHasOneWinner) {
+  add_live_tasklist();
+  const auto result = race(user, 20);
+  EXPECT_EQ(result.acquired, 1);
+  EXPECT_EQ(result.refused, 19);
+  EXPECT_EQ(result.broken, 0);
   EXPECT_FALSE(std::filesystem::exists(lock));  // the winner released it
+}
+
+// Twenty copies over a lock file left behind, by a holder that no longer runs (what a crash
+// leaves) or written more than a minute ago: however their takeovers interleave, one gets in.
+TEST_F(LockTest, RaceOverAnAbandonedLockHasOneWinner) {
+  add_live_tasklist();
+  test_support::ChildProcess ended({"/bin/true"});
+  const pid_t dead = ended.pid();
+  ended.wait();
+  const struct {
+    const char* name;
+    std::string content;
+    std::chrono::seconds age;
+  } cases[] = {
+      {"holder gone", std::to_string(dead) + "\n", 0s},
+      {"stale, holder alive", own_pid_line, 61s},
+  };
+  for (const auto& c : cases) {
+    for (int round = 1; round <= 5; ++round) {
+      SCOPED_TRACE(std::string(c.name) + ", round " + std::to_string(round));
+      write_lock(c.content, c.age);
+      const auto result = race(user, 20);
+      EXPECT_EQ(result.acquired, 1);
+      EXPECT_EQ(result.refused, 19);
+      EXPECT_EQ(result.broken, 0);
+      EXPECT_FALSE(std::filesystem::exists(lock));
+    }
+  }
 }
 
 }  // namespace
