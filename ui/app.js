@@ -106,6 +106,8 @@
     el.dir.title = value;
     requestAnimationFrame(() => {
       el.dir.scrollLeft = el.dir.scrollWidth;
+      // A path scrolled to its end fades its start edge instead of showing half a letter there.
+      el.dir.classList.toggle("is-scrolled", el.dir.scrollLeft > 0);
     });
   }
 

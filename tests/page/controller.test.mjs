@@ -597,11 +597,19 @@ test("texts from the native side are plain text, never markup", async () => {
   assert.equal(await page.evaluate(() => window.__pwned), undefined);
 });
 
-test("a long folder path scrolls the field to its end", async () => {
+test("a long folder path scrolls the field to its end and fades its start edge; a short one does neither", async () => {
   const long = "C:\\Users\\" + "çok-uzun-bir-klasör-adı\\".repeat(6) + "Nolt";
-  const page = await fresh({ answers: { get_config: { value: { installDir: long } } } });
+  const field = (page) => page.$eval("#dir", (d) => ({ left: d.scrollLeft, width: d.scrollWidth, client: d.clientWidth,
+    scrolled: d.classList.contains("is-scrolled"), mask: getComputedStyle(d).webkitMaskImage }));
+  const page = await fresh({ answers: { get_config: { value: { installDir: long } }, "dialog.open": { value: "C:\\Nolt" } } });
   await tick(page, 20);
-  const [left, width, client] = await page.$eval("#dir", (d) => [d.scrollLeft, d.scrollWidth, d.clientWidth]);
-  assert.ok(width > client);
-  assert.ok(Math.abs(left - (width - client)) <= 1, `${left} of ${width - client}`);
+  const f = await field(page);
+  assert.ok(f.width > f.client);
+  assert.ok(Math.abs(f.left - (f.width - f.client)) <= 1, `${f.left} of ${f.width - f.client}`);
+  assert.equal(f.scrolled, true);
+  assert.match(f.mask, /^linear-gradient\(90deg, (transparent|rgba\(0, 0, 0, 0\)), /);
+  // A folder picked later that fits takes the fade away again.
+  await page.evaluate(() => document.getElementById("browse").click());
+  await tick(page, 20);
+  assert.deepEqual(await field(page).then((g) => [g.left, g.scrolled, g.mask]), [0, false, "none"]);
 });

@@ -231,6 +231,36 @@ test("with the host's own bridge script, a press moves the window only from the 
   await page.close();
 });
 
+test("with the host's own bridge script, a press on the completion badge's drawing moves no window", async () => {
+  const { page, errors } = await newPage(suite.browser);
+  await page.addInitScript(fakeHostChannel);
+  await page.addInitScript({ content: readFileSync(join(UI_DIR, "..", "src", "host", "bridge", "core.js"), "utf8") });
+  await load(page, suite.server, { noBridge: true });
+  await page.evaluate(() => window.__noltDeliver([["boot:event", { type: "ready", dir: "C:\\Nolt" }]]));
+  await page.clock.runFor(450);
+  // The ripple ring grows over the badge after 520 ms and keeps its end state: press before and after.
+  for (const wait of [100, 2200]) {
+    await page.screenshot();
+    await new Promise((r) => setTimeout(r, wait));
+    const point = await page.$eval(".done-badge", (n) => {
+      const r = n.getBoundingClientRect();
+      const x = r.left + r.width / 2;
+      const y = r.top + r.height / 2;
+      return { x, y, hit: document.elementFromPoint(x, y).localName };
+    });
+    assert.ok(["svg", "circle", "path"].includes(point.hit), point.hit);
+    const before = await page.evaluate(() => window.__posted.length);
+    await page.mouse.move(point.x, point.y);
+    await page.mouse.down();
+    await page.mouse.up();
+    await settle(page);
+    const sent = (await page.evaluate((n) => window.__posted.slice(n), before)).filter((c) => c.startsWith("window:"));
+    assert.deepEqual(sent, [], `after ${wait} ms`);
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test("the page asks for its five files and nothing else", async () => {
   suite.server.requests.length = 0;
   const { page } = await openPage(suite.browser, suite.server, { clock: false });

@@ -6,6 +6,7 @@ import { mkdirSync, readFileSync } from "node:fs";
 import { join, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
 import { pageSuite, newPage, load, tick, emit, settle, UI_DIR } from "./harness.mjs";
+import { CUT_OFF } from "./fit.mjs";
 
 const SHOTS = join(dirname(fileURLToPath(import.meta.url)), "shots");
 const realWait = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -131,8 +132,15 @@ test("style sheet: sizes of the layout", async () => {
       return [parseFloat(c.width), parseFloat(c.height)];
     };
     const cs = (sel, prop) => getComputedStyle(document.querySelector(sel)).getPropertyValue(prop);
+    // The stage's room for the column is its content box; its padding runs to the window's edges.
+    const content = (sel) => {
+      const n = document.querySelector(sel);
+      const c = getComputedStyle(n);
+      return [n.clientWidth - parseFloat(c.paddingLeft) - parseFloat(c.paddingRight),
+        n.clientHeight - parseFloat(c.paddingTop) - parseFloat(c.paddingBottom), n.offsetWidth, n.offsetHeight];
+    };
     return {
-      titlebar: box(".titlebar"), close: box("#close"), closeIcon: box("#close svg"), stage: box(".stage"), shell: box(".shell"),
+      titlebar: box(".titlebar"), close: box("#close"), closeIcon: box("#close svg"), stage: content(".stage"), shell: box(".shell"),
       orb: box(".orb"), logo: box(".logo"), glow: box(".orb-glow"), orbit: box(".orbit"), dot: box(".orbit i"),
       dirRow: box(".dir-row"), folderIcon: box(".dir-field svg"), browse: box("#browse"), go: box("#go"), bar: box("#bar"),
       cancel: box("#cancel"), badge: box(".done-badge"), open: box("#open"), verify: box("#verify"),
@@ -144,7 +152,7 @@ test("style sheet: sizes of the layout", async () => {
     };
   });
   assert.deepEqual(sizes, {
-    titlebar: [420, 42], close: [30, 30], closeIcon: [12, 12], stage: [372, 448], shell: [372, sizes.shell[1]],
+    titlebar: [420, 42], close: [30, 30], closeIcon: [12, 12], stage: [372, 470, 420, 520], shell: [372, sizes.shell[1]],
     orb: [108, 108], logo: [68, 68], glow: [152, 152], orbit: [126, 126], dot: [5, 5],
     dirRow: [372, 52], folderIcon: [16, 16], browse: [sizes.browse[0], 38], go: [372, 50], bar: [372, 6],
     cancel: [372, 44], badge: [58, 58], open: [372, 50], verify: [sizes.verify[0], 34],
@@ -222,51 +230,108 @@ test("reduced motion: the countdown fill is full at once while the timer runs on
   assert.equal(await page.$eval("#pill-text", (p) => p.textContent), "Kontrol ediliyor");
 });
 
-// Whether an element lies wholly inside the stage's visible box.
-const inView = (page, id) => page.evaluate((i) => {
-  const stage = document.querySelector(".stage").getBoundingClientRect();
-  const r = document.getElementById(i).getBoundingClientRect();
-  return r.height > 0 && r.top >= stage.top - 0.5 && r.bottom <= stage.bottom + 0.5;
-}, id);
+const cutOff = (page) => page.evaluate(`(() => {${CUT_OFF}})()`);
 
-test("screenshots of each phase at 420 × 520; the buttons of each phase stay in view", async () => {
-  const page = await fresh();
-  const shot = async (name) => {
+const LONG_ERROR = "rename C:\\Users\\ayse\\AppData\\Roaming\\Nolt\\resources\\app.part -> " +
+  "C:\\Users\\ayse\\AppData\\Roaming\\Nolt\\resources\\app.asar: The process cannot access the file because it is " +
+  "being used by another process. (os error 32)";
+const DIR = "C:\\Users\\ayse\\AppData\\Roaming\\Nolt";
+const click = (page, id) => page.evaluate((i) => document.getElementById(i).click(), id);
+
+// Every phase in order on one page: how to reach it, and what must then be whole in view.
+const PHASES = [
+  ["countdown", (page) => tick(page, 900), ["go", "hint", "pill"]],
+  ["paused", async (page) => {
+    await click(page, "browse");
+    await tick(page, 20);
+  }, ["go", "hint", "dir"]],
+  ["running-unknown-total", async (page) => {
+    await click(page, "go");
+    await emit(page, { type: "status", text: "Sürüm bilgisi alınıyor…" });
+  }, ["status", "cancel", "file-name"]],
+  ["running", async (page) => {
+    await emit(page, { type: "manifest", version: "2.4.0" }, { type: "plan", total: 12, version: "2.4.0" },
+      { type: "file-done", doneFiles: 4, totalFiles: 12 }, { type: "file-start", file: "resources/app.asar" },
+      { type: "download-progress", received: 3 * 1048576, total: 8 * 1048576 });
+    await tick(page, 1000);
+    await emit(page, { type: "download-progress", received: 5 * 1048576, total: 8 * 1048576 });
+    await tick(page, 500);
+  }, ["percent", "status", "bar", "file-bytes", "speed", "cancel"]],
+  ["cancelling", (page) => click(page, "cancel"), ["cancel", "status"]],
+  ["cancelled", (page) => emit(page, { type: "status", text: "İptal edildi" }), ["go", "hint", "pill"]],
+  ["error", async (page) => {
+    await click(page, "go");
+    await emit(page, { type: "plan", total: 12, version: "2.4.0" }, { type: "file-start", file: "resources/app.asar" },
+      { type: "download-progress", received: 3 * 1048576, total: 8 * 1048576 });
+    await tick(page, 100);
+    await emit(page, { type: "error", message: LONG_ERROR });
+    await tick(page, 100);
+  }, ["pill", "percent", "err", "err-title", "err-detail", "cancel"]],
+  ["done", async (page) => {
+    await click(page, "cancel");
+    await emit(page, { type: "plan", total: 3, version: "2.4.0" }, { type: "ready", dir: DIR });
+    await tick(page, 500);
+  }, ["pill", "done-title", "done-msg", "done-path", "open", "verify"]],
+];
+
+test("every phase at 420 × 520: whole texts, pill and buttons inside the stage; a screenshot of each", async () => {
+  const page = await fresh({ answers: { "dialog.open": { value: DIR + "\\Uzun bir klasör adıyla kurulan Nolt" } } });
+  for (const [name, reach, musts] of PHASES) {
+    await reach(page);
     await drawFrame(page);
     await realWait(1300);
-    await page.screenshot({ path: join(SHOTS, name + ".png") });
-  };
-  const scrollUp = (name) => page.$eval(".stage", (s) => (s.scrollTop = -s.scrollHeight)).then(() => shot(name));
-  const scrollBack = () => page.$eval(".stage", (s) => (s.scrollTop = 0));
-  await tick(page, 900);
-  await shot("countdown");
-  assert.equal(await inView(page, "go"), true);
-  await page.evaluate(() => document.getElementById("go").click());
-  await emit(page, { type: "manifest", version: "2.4.0" }, { type: "plan", total: 12, version: "2.4.0" },
-    { type: "file-done", doneFiles: 4, totalFiles: 12 }, { type: "file-start", file: "resources/app.asar" },
-    { type: "download-progress", received: 3 * 1048576, total: 8 * 1048576 });
-  await tick(page, 1000);
-  await emit(page, { type: "download-progress", received: 5 * 1048576, total: 8 * 1048576 });
-  await tick(page, 500);
-  await shot("running");
-  assert.equal(await inView(page, "cancel"), true);
-  assert.equal(await inView(page, "bar"), true);
-  await scrollUp("running-top");
-  await scrollBack();
-  await emit(page, { type: "error", message: "https://cdn.example.com/nolt/resources/app.asar: status code 404" });
-  await tick(page, 500);
-  await shot("error");
-  assert.equal(await inView(page, "cancel"), true);
-  assert.equal(await inView(page, "err"), true);
-  await scrollUp("error-top");
-  await scrollBack();
-  await page.evaluate(() => document.getElementById("cancel").click());
-  await emit(page, { type: "plan", total: 3, version: "2.4.0" }, { type: "ready", dir: "C:\\Users\\ayse\\AppData\\Roaming\\Nolt" });
-  await tick(page, 500);
-  await shot("done");
-  assert.equal(await inView(page, "open"), true);
-  assert.equal(await inView(page, "verify"), true);
-  await scrollUp("done-top");
-  const png = await page.screenshot();
-  assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [420, 520]);
+    const { checked, out } = await cutOff(page);
+    assert.deepEqual(out, [], name);
+    for (const id of musts) assert.ok(checked.some((c) => c.includes("#" + id)), `${name}: #${id} is shown`);
+    const png = await page.screenshot({ path: join(SHOTS, name + ".png") });
+    assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [420, 520]);
+  }
+  const detail = await page.$eval("#err-detail", (d) => [d.scrollHeight > d.clientHeight, d.closest("#err").title]);
+  assert.deepEqual(detail, [false, LONG_ERROR], "the error box was left, the tooltip stays");
+});
+
+test("the long error detail shows whole lines, at most four, and the whole text in the tooltip", async () => {
+  const page = await fresh();
+  await click(page, "go");
+  await emit(page, { type: "error", message: LONG_ERROR });
+  await drawFrame(page);
+  await realWait(700);
+  const d = await page.$eval("#err-detail", (n) => {
+    const line = parseFloat(getComputedStyle(n).lineHeight);
+    return { lines: Math.round((n.getBoundingClientRect().height / line) * 100) / 100, clipped: n.scrollHeight > n.clientHeight, tip: n.closest("#err").title };
+  });
+  assert.equal(d.lines, 4);
+  assert.equal(d.clipped, true);
+  assert.equal(d.tip, LONG_ERROR);
+  assert.deepEqual((await cutOff(page)).out, []);
+});
+
+test("a 200-character folder in the finished view keeps the column, title and buttons in the stage's width", async () => {
+  const folder = "C:\\Users\\ayse\\" + "Uzun Klasör ".repeat(20).slice(0, 200 - 19) + "\\Nolt";
+  assert.equal(folder.length, 200);
+  const page = await fresh();
+  await emit(page, { type: "ready", dir: folder });
+  await tick(page, 450);
+  await drawFrame(page);
+  await realWait(1300);
+  const r = await page.evaluate(() => {
+    const stage = document.querySelector(".stage");
+    const s = stage.getBoundingClientRect();
+    const cs = getComputedStyle(stage);
+    const left = s.left + parseFloat(cs.paddingLeft);
+    const right = s.right - parseFloat(cs.paddingRight);
+    const inWidth = (sel) => {
+      const e = document.querySelector(sel).getBoundingClientRect();
+      return e.left >= left - 0.5 && e.right <= right + 0.5 && e.width > 0;
+    };
+    const pill = document.getElementById("done-path");
+    const ps = getComputedStyle(pill);
+    return { shell: inWidth(".shell"), title: inWidth("#done-title"), open: inWidth("#open"), verify: inWidth("#verify"),
+      pill: inWidth("#done-path"), cut: pill.scrollWidth > pill.clientWidth,
+      ellipsis: [ps.textOverflow, ps.whiteSpace, ps.overflow].join(), tip: pill.title, text: pill.textContent,
+      stageScroll: stage.scrollWidth - stage.clientWidth };
+  });
+  assert.deepEqual(r, { shell: true, title: true, open: true, verify: true, pill: true, cut: true,
+    ellipsis: "ellipsis,nowrap,hidden", tip: folder, text: folder, stageScroll: 0 });
+  await page.screenshot({ path: join(SHOTS, "done-long-folder.png") });
 });
