@@ -31,6 +31,46 @@ const HIT_TEST = `
   });
   return moving ? null : { x, y };`;
 
+// True once the page has no finite animation or transition under way, after two more frames have
+// been drawn. The countdown's fill and the glides of the bar and the ring follow the countdown and
+// the download, not a change of state, and are not waited for.
+const SETTLED = `
+  const follows = (animation) => animation.animationName === 'autofill'
+    || animation.transitionProperty === 'width' || animation.transitionProperty === '--p';
+  const moving = document.getAnimations().some((animation) => animation.playState === 'running'
+    && !follows(animation) && animation.effect && animation.effect.getComputedTiming().iterations !== Infinity);
+  if (moving) return false;
+  return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(true))));`;
+// The boxes of the elements named, in window pixels, grown to whole pixels.
+const BOXES = `
+  return arguments[0].map((selector) => {
+    const node = document.querySelector(selector);
+    if (!node) return null;
+    const box = node.getBoundingClientRect();
+    const x = Math.max(0, Math.floor(box.left));
+    const y = Math.max(0, Math.floor(box.top));
+    return { selector, x, y, w: Math.ceil(box.right) - x, h: Math.ceil(box.bottom) - y };
+  });`;
+
+function windowId() {
+  return execFileSync('xdotool', ['search', '--name', '^Nolt Bootstrapper$'], { encoding: 'utf8' })
+    .trim().split('\n')[0];
+}
+
+// How many pixels of the box differ by more than anti-aliasing between two pictures.
+function differingPixels(a, b, box) {
+  const out = execFileSync('convert', [a, b, '-crop', `${box.w}x${box.h}+${box.x}+${box.y}`, '+repage',
+    '-metric', 'AE', '-fuzz', '15%', '-compare', '-format', '%[distortion]', 'info:'], { encoding: 'utf8' });
+  return Number(out.trim());
+}
+
+// How many pixels of the box are brighter than the page's dark ground: those of text and controls.
+export function brightPixels(file, box) {
+  const out = execFileSync('convert', [file, '-crop', `${box.w}x${box.h}+${box.x}+${box.y}`, '+repage',
+    '-colorspace', 'Gray', '-threshold', '35%', '-format', '%[fx:mean*w*h]', 'info:'], { encoding: 'utf8' });
+  return Number(out.trim());
+}
+
 export function sleep(ms) {
   return new Promise((resolve) => setTimeout(resolve, ms));
 }
@@ -190,19 +230,66 @@ export async function startUnderDriver({ program, args = [], env = process.env, 
         previous = current;
         return steady ? current : null;
       }, { timeout: 10000, interval: 80 });
-      const window = execFileSync('xdotool', ['search', '--name', '^Nolt Bootstrapper$'],
-        { encoding: 'utf8' }).trim().split('\n')[0];
-      const geometry = execFileSync('xdotool', ['getwindowgeometry', '--shell', window],
+      const geometry = execFileSync('xdotool', ['getwindowgeometry', '--shell', windowId()],
         { encoding: 'utf8' });
       const x = Number(/X=(\d+)/.exec(geometry)[1]) + rect.x;
       const y = Number(/Y=(\d+)/.exec(geometry)[1]) + rect.y;
       execFileSync('xdotool', ['mousemove', String(x), String(y), 'click', '1']);
     },
+    // The web view's own rendering of the page as it is at this moment, as PNG bytes.
+    async pageImage() {
+      return Buffer.from(await wd(base, 'GET', `/session/${id}/screenshot`), 'base64');
+    },
     key(name) {
       execFileSync('xdotool', ['key', name]);
     },
-    screenshot(file) {
-      execFileSync('import', ['-window', 'root', file]);
+    // A picture of the window (420 x 520) that shows the state the page is in. The X server's
+    // pixels lag behind the page, more so on a busy machine. So once the page has settled, the
+    // window is captured in bursts while STILL says that the page is in that state, and the
+    // newest capture in which SHOWS(image) finds the state becomes the picture. When the page
+    // leaves the state before any capture shows it, no picture is written and the result is false.
+    async captureWhen(file, shows, still) {
+      await waitFor('the page to settle', () => this.run(SETTLED), { timeout: 20000, interval: 50 });
+      const window = windowId();
+      const end = Date.now() + 30000;
+      let count = 0;
+      for (;;) {
+        const burst = [];
+        let inState = await still();
+        while (inState && burst.length < 8) {
+          const raw = `${file}.${count++}.xwd`;
+          execFileSync('xwd', ['-id', window, '-silent', '-out', raw]);
+          inState = await still();
+          if (inState) burst.push(raw);
+          else fs.rmSync(raw);
+          await sleep(100);
+        }
+        const found = [...burst].reverse().find((raw) => shows(`xwd:${raw}`));
+        if (found) execFileSync('convert', [`xwd:${found}`, file]);
+        for (const raw of burst) fs.rmSync(raw);
+        if (found) return true;
+        if (!inState) return false;
+        if (Date.now() > end) throw new Error(`the window never showed ${path.basename(file)}`);
+      }
+    },
+    // As captureWhen, with the page's own rendering of the settled state as the judge: in the
+    // boxes of SHOWN (selectors of the elements that carry the state) the window must match it.
+    async screenshot(file, shown, still = async () => true) {
+      await waitFor('the page to settle', () => this.run(SETTLED), { timeout: 20000, interval: 50 });
+      if (!(await still())) return false;
+      const reference = `${file}.page.png`;
+      fs.writeFileSync(reference, await this.pageImage());
+      const boxes = await this.run(BOXES, shown);
+      try {
+        if (!(await still())) return false;
+        const missing = boxes.filter((box) => !box || box.w <= 0 || box.h <= 0);
+        if (missing.length) throw new Error(`no box for ${JSON.stringify(shown)}: ${JSON.stringify(boxes)}`);
+        // Anti-aliasing and the soft moving background shift a few pixels; another state many.
+        return await this.captureWhen(file, (capture) => boxes.every((box) =>
+          differingPixels(reference, capture, box) <= Math.max(4, box.w * box.h * 0.01)), still);
+      } finally {
+        fs.rmSync(reference);
+      }
     },
     async exitStatus(timeout = 15000) {
       return Number(await waitFor('the program to end',

@@ -7,9 +7,10 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  demoDir, listFiles, makeContent, makeWorld, registryValues, root, runProgram, server, sleep,
+  brightPixels, demoDir, listFiles, makeContent, makeWorld, registryValues, root, runProgram, server, sleep,
   startWindowed, waitFor,
 } from './harness.mjs';
+import { CUT_OFF } from '../page/fit.mjs';
 
 const shots = path.join(root, 'build', 'e2e-shots');
 const world = makeWorld();
@@ -24,6 +25,35 @@ const shortcut = path.join(world.desktop, 'Nolt.lnk');
 const manifestFetches = () => (fs.readFileSync(path.join(demoDir, 'nginx', 'logs', 'access.log'), 'utf8')
   .match(/GET \/version\.json/g) || []).length;
 
+const shot = (name) => path.join(shots, `${name}.png`);
+const pillIs = (app, text) => async () => (await app.text('#pill-text')) === text;
+
+// Every text, the pill and each button of the page's present state lie whole inside the stage.
+async function assertFits(app, name) {
+  assert.deepEqual((await app.run(CUT_OFF)).out, [], `${name}: cut off by the window`);
+}
+
+// The countdown lasts 2.2 s from the page's start, too short on a busy machine for the page's own
+// rendering to be taken as the judge. Its picture must show the countdown's pill text, which
+// reaches further right than the pill's earlier "Hazır"; each windowed start tries again until one
+// picture is taken.
+let countdownTaken = false;
+async function countdownShot(app) {
+  if (countdownTaken) return;
+  const counting = pillIs(app, 'Birazdan başlıyor');
+  if (!(await counting())) return;
+  const tail = await app.run(`const r = document.getElementById('pill-text').getBoundingClientRect();
+    const x = Math.round(r.left + r.width * 0.7);
+    return { x, y: Math.round(r.top), w: Math.round(r.right) - x, h: Math.round(r.height) };`);
+  countdownTaken = await app.captureWhen(shot('1-countdown'), (file) => brightPixels(file, tail) >= 20, counting);
+  if (countdownTaken) await assertFits(app, 'countdown');
+}
+
+// A raw error text long enough to need more lines than the error box shows.
+const LONG_ERROR = 'rename C:\\Users\\ayse\\AppData\\Roaming\\Nolt\\resources\\app.part -> '
+  + 'C:\\Users\\ayse\\AppData\\Roaming\\Nolt\\resources\\app.asar: The process cannot access the file '
+  + 'because it is being used by another process. (os error 32)';
+
 async function waitForDoneView(app) {
   await waitFor('the finished view', async () =>
     (await app.run('return document.getElementById("view-done").classList.contains("is-open")')),
@@ -35,6 +65,7 @@ async function waitForDoneView(app) {
 async function windowed(args, body) {
   const app = await startWindowed(world, args);
   try {
+    if (!args.includes('--check')) await countdownShot(app);
     await body(app);
     await app.click('#close');
     assert.equal(await app.exitStatus(), 0);
@@ -45,6 +76,7 @@ async function windowed(args, body) {
 
 describe('the whole program', () => {
   before(() => {
+    fs.rmSync(shots, { recursive: true, force: true });
     fs.mkdirSync(shots, { recursive: true });
     manifest = makeContent(world);
     server('start', world);
@@ -57,11 +89,12 @@ describe('the whole program', () => {
   test('a fresh install puts everything in place and "Nolt’i Aç" starts Nolt', async () => {
     const app = await startWindowed(world);
     try {
-      await sleep(600); // for the screenshot only: the first frames after the page's text is set
-      app.screenshot(path.join(shots, '1-countdown.png'));
+      await countdownShot(app);
       await waitForDoneView(app);
-      app.screenshot(path.join(shots, '2-done.png'));
       assert.equal(await app.text('#done-title'), 'Kurulum tamamlandı');
+      assert.ok(await app.screenshot(shot('2-done'), ['#pill-text', '#done-title', '#open'],
+        pillIs(app, 'Güncel')));
+      await assertFits(app, 'done');
       assert.equal(await app.text('#pill-text'), 'Güncel');
 
       for (const file of manifest.files) assert.equal(sizeOf(file.path), file.size, file.path);
@@ -120,10 +153,14 @@ describe('the whole program', () => {
         const part = installed('data/paks/world.part');
         await waitFor('the download of world.pak', () => fs.existsSync(part) && fs.statSync(part).size > 0,
           { timeout: 30000 });
-        app.screenshot(path.join(shots, '3-downloading.png'));
+        assert.ok(await app.screenshot(shot('3-downloading'), ['#pill-text', '#status', '#cancel'],
+          async () => (await pillIs(app, 'Güncelleniyor')()) && (await app.text('#status')) === 'İndiriliyor'));
+        await assertFits(app, 'downloading');
         await app.click('#cancel');
-        await waitFor('the cancellation', async () => (await app.text('#pill-text')) === 'İptal edildi');
-        app.screenshot(path.join(shots, '4-cancelled.png'));
+        await waitFor('the cancellation', pillIs(app, 'İptal edildi'));
+        assert.ok(await app.screenshot(shot('4-cancelled'), ['#pill-text', '#hint', '#go'],
+          pillIs(app, 'İptal edildi')));
+        await assertFits(app, 'cancelled');
         assert.equal(fs.existsSync(part), false);
         assert.equal(digest('data/paks/world.pak'), before);
       });
@@ -135,14 +172,55 @@ describe('the whole program', () => {
   test('with the server down the run fails; "Tekrar dene" succeeds once it is back', async () => {
     server('stop', world);
     await windowed([], async (app) => {
-      await waitFor('the error', async () => (await app.text('#pill-text')) === 'Hata', { timeout: 40000 });
+      await waitFor('the error', pillIs(app, 'Hata'), { timeout: 40000 });
       assert.equal(await app.text('#cancel'), 'Tekrar dene');
-      app.screenshot(path.join(shots, '5-error.png'));
+      assert.ok(await app.screenshot(shot('5-error'), ['#pill-text', '#err-title', '#cancel'], pillIs(app, 'Hata')));
+      await assertFits(app, 'error');
       server('start', world);
       await app.click('#cancel');
       await waitForDoneView(app);
       assert.equal(await app.text('#done-title'), 'Kurulum tamamlandı');
     });
+  });
+
+  // The page is driven through the phases that a real run passes too quickly to look at by events
+  // sent through the host's own delivery, with the server down so that no run of its own mixes
+  // in; the retry at the end is a real run again.
+  test('the window holds every phase whole, each in a picture', async () => {
+    server('stop', world);
+    const app = await startWindowed(world);
+    try {
+      const send = (...payloads) => app.run(
+        'window.__noltDeliver(arguments[0].map((payload) => ["boot:event", payload]));', payloads);
+      await send({ type: 'status', text: 'Sürüm bilgisi alınıyor…' });
+      assert.equal(await app.text('#status'), 'Sürüm bilgisi alınıyor…', 'the page follows the events');
+      const phase = async (name, shown, still) => {
+        assert.ok(await app.screenshot(shot(name), shown, still), name);
+        await assertFits(app, name);
+      };
+      await phase('6-running-unknown-total', ['#pill-text', '#status', '#cancel'], pillIs(app, 'Kontrol ediliyor'));
+      await send({ type: 'manifest', version: '2.4.0' }, { type: 'plan', total: 12, version: '2.4.0' },
+        { type: 'file-done', doneFiles: 4, totalFiles: 12 }, { type: 'file-start', file: 'resources/app.asar' },
+        { type: 'download-progress', received: 3 * 1048576, total: 8 * 1048576 });
+      await sleep(400);
+      await send({ type: 'download-progress', received: 5 * 1048576, total: 8 * 1048576 });
+      await phase('7-running', ['#pill-text', '#percent', '#file-bytes', '#cancel'], pillIs(app, 'Güncelleniyor'));
+      await app.click('#cancel');
+      await phase('8-cancelling', ['#pill-text', '#cancel'], pillIs(app, 'İptal ediliyor'));
+      await send({ type: 'status', text: 'İptal edildi' });
+      await phase('9-paused', ['#pill-text', '#hint', '#go'], pillIs(app, 'İptal edildi'));
+      await send({ type: 'error', message: LONG_ERROR });
+      await phase('10-error-long-detail', ['#pill-text', '#err-title', '#err-detail', '#cancel'], pillIs(app, 'Hata'));
+      server('start', world);
+      await app.click('#cancel');
+      await waitForDoneView(app);
+      await phase('11-done', ['#pill-text', '#done-title', '#open'], pillIs(app, 'Güncel'));
+      await app.click('#close');
+      assert.equal(await app.exitStatus(), 0);
+    } finally {
+      await app.close();
+      server('start', world);
+    }
   });
 
   // The run must still be under way when the page subscribes, or its events are lost and the
@@ -161,6 +239,10 @@ describe('the whole program', () => {
     } finally {
       server('start', world);
     }
+  });
+
+  test('the countdown picture was taken by one of the starts', () => {
+    assert.ok(countdownTaken && fs.existsSync(shot('1-countdown')));
   });
 
   test('"--uninstall" removes the shortcut, the entry, the settings and then the folder', async () => {
