@@ -147,7 +147,8 @@ describe('the whole program', () => {
   test('cancel during a large download keeps the file in place and removes the temporary one', async () => {
     const before = digest('data/paks/world.pak');
     makeContent(world, 40);
-    server('start', world, '4m');
+    // Slow enough that the download is still under way after its picture, on a busy machine too.
+    server('start', world, '1m');
     try {
       await windowed([], async (app) => {
         const part = installed('data/paks/world.part');
