@@ -22,7 +22,7 @@ namespace http = boost::beast::http;
 constexpr std::uint32_t HEADER_LIMIT = 64 * 1024;
 
 struct Head {
-  std::unique_ptr<TlsConnection> connection;
+  std::unique_ptr<TlsStream> connection;
   boost::beast::flat_buffer buffer;
   std::unique_ptr<ResponseParser> parser;
 };
@@ -39,9 +39,9 @@ TransportError head_error(const boost::system::error_code& error, const Response
   return {ErrorKind::network_error, "", error_cause(error)};
 }
 
-std::expected<Head, TransportError> send_get(const Url& url, const TrustRoots& roots,
+std::expected<Head, TransportError> send_get(const Url& url, const TrustRoots& roots, Cancel cancel,
                                              std::chrono::milliseconds connect_timeout) {
-  auto connection = open_tls_connection(url, roots, connect_timeout);
+  auto connection = open_tls_connection(url, roots, cancel, connect_timeout);
   if (!connection) return std::unexpected(connection.error());
   Head head{std::move(*connection), {}, nullptr};
 
@@ -53,18 +53,23 @@ std::expected<Head, TransportError> send_get(const Url& url, const TrustRoots& r
   request.set("Accept", "*/*");
   request.set("accept-encoding", "gzip");
   boost::system::error_code error;
-  http::write(head.connection->stream, request, error);
+  http::write(*head.connection, request, error);
   if (error)
     return std::unexpected(TransportError{ErrorKind::network_error, "", error_cause(error)});
 
   // Interim responses (100 Continue, 103 Early Hints) come before the real one.
-  while (true) {
+  for (int interim = 0;; ++interim) {
+    if (interim > MAX_INTERIM_RESPONSES) {
+      return std::unexpected(TransportError{
+          ErrorKind::bad_status,
+          "more than " + std::to_string(MAX_INTERIM_RESPONSES) + " interim responses", ""});
+    }
     head.parser = std::make_unique<ResponseParser>();
     head.parser->header_limit(HEADER_LIMIT);
     // No limit; boost::none would trip over a comparison bug of Boost 1.74.
     head.parser->body_limit(std::numeric_limits<std::uint64_t>::max());
     head.parser->get().result(0);
-    http::read_header(head.connection->stream, head.buffer, *head.parser, error);
+    http::read_header(*head.connection, head.buffer, *head.parser, error);
     if (error) return std::unexpected(head_error(error, *head.parser));
     const unsigned status = head.parser->get().result_int();
     if (status < 100 || status >= 200 || status == 101) return head;
@@ -77,18 +82,22 @@ bool is_followed(int status) {
 
 }  // namespace
 
+TrustRoots::TrustRoots(std::string pem) : pem_(std::move(pem)), context_(make_tls_context(pem_)) {}
+
 const TrustRoots& builtin_roots() {
   static const TrustRoots roots{std::string(builtin_roots_pem())};
   return roots;
 }
 
-std::expected<Response, std::string> get(std::string_view url, const TrustRoots& roots) {
-  return get_with_connect_timeout(url, roots, CONNECT_TIMEOUT);
+std::expected<Response, std::string> get(std::string_view url, const TrustRoots& roots,
+                                         Cancel cancel) {
+  return get_with_connect_timeout(url, roots, CONNECT_TIMEOUT, cancel);
 }
 
 std::expected<Response, std::string> get_with_connect_timeout(std::string_view url,
                                                               const TrustRoots& roots,
-                                                              std::chrono::milliseconds timeout) {
+                                                              std::chrono::milliseconds timeout,
+                                                              Cancel cancel) {
   auto requested = parse_url(url);
   if (!requested) {
     return std::unexpected(transport_error_text(
@@ -109,7 +118,7 @@ std::expected<Response, std::string> get_with_connect_timeout(std::string_view u
     }
     if (current.scheme != "https") return fail({ErrorKind::unknown_scheme, "", ""});
 
-    auto head = send_get(current, roots, timeout);
+    auto head = send_get(current, roots, cancel, timeout);
     if (!head) return fail(std::move(head.error()));
     const int status = static_cast<int>(head->parser->get().result_int());
 

@@ -1,6 +1,9 @@
 #pragma once
-// HTTPS GET with a pull-style body. One fresh client per request: no connection reuse, no proxy,
-// https only, built-in roots, at most four redirects, a 30 s connect time-out and no other.
+// HTTPS GET with a pull-style body. One fresh connection per request: no connection or session
+// reuse, no proxy, https only, built-in roots, at most four redirects, a 30 s connect time-out and
+// no other. A cancel flag, when given, ends any wait of the request (connect, handshake, write,
+// read) within about a tenth of a second.
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -11,9 +14,30 @@
 
 namespace net {
 
-// PEM text of the trusted roots.
-struct TrustRoots {
-  std::string pem;
+class TlsContext;
+
+// The trusted roots, parsed once into the TLS settings that every connection made with them
+// shares read-only. Certificates in the PEM text that do not parse are skipped.
+class TrustRoots {
+ public:
+  TrustRoots(std::string pem);  // NOLINT(google-explicit-constructor): {pem} reads naturally
+
+  const std::string& pem() const { return pem_; }
+  // The shared settings, or why they could not be made.
+  const std::expected<std::shared_ptr<TlsContext>, std::string>& context() const {
+    return context_;
+  }
+
+ private:
+  std::string pem_;
+  std::expected<std::shared_ptr<TlsContext>, std::string> context_;
+};
+
+// Cuts a request short: once the flag reads true, its pending and later network waits fail.
+struct Cancel {
+  const std::atomic<bool>* flag = nullptr;  // none: never cut short
+
+  bool requested() const { return flag != nullptr && flag->load(); }
 };
 
 // The ca-certificates bundle embedded at build time, plus NOLT_EXTRA_ROOTS when the build has it.
@@ -32,7 +56,8 @@ class Response {
   // Case-insensitive lookup; the first field of a name counts.
   std::optional<std::string> header(std::string_view name) const;
   // Reads decoded body bytes (gzip and x-gzip undone): the count read, 0 at the end, or the
-  // error text. A body shorter than its Content-Length is an error.
+  // error text. A body shorter than its Content-Length is an error, and so is a read that the
+  // request's cancel flag cut short.
   std::expected<std::size_t, std::string> read(std::span<char> buffer);
 
  private:
@@ -41,6 +66,7 @@ class Response {
 
 // A status of 400 or more is an error. Error texts follow the client's two forms.
 std::expected<Response, std::string> get(std::string_view url,
-                                         const TrustRoots& roots = builtin_roots());
+                                         const TrustRoots& roots = builtin_roots(),
+                                         Cancel cancel = {});
 
 }  // namespace net

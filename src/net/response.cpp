@@ -31,7 +31,7 @@ std::string body_error_text(const boost::system::error_code& error) {
   return error_cause(error);
 }
 
-Response::Impl::Impl(std::unique_ptr<TlsConnection> connection, boost::beast::flat_buffer buffer,
+Response::Impl::Impl(std::unique_ptr<TlsStream> connection, boost::beast::flat_buffer buffer,
                      std::unique_ptr<ResponseParser> parser, std::string final_url)
     : connection_(std::move(connection)),
       buffer_(std::move(buffer)),
@@ -69,7 +69,7 @@ std::expected<std::size_t, std::string> Response::Impl::read_coded(std::span<cha
     body.size = out.size();
     boost::system::error_code error;
     // read_some hands over what has arrived instead of waiting for a full buffer.
-    http::read_some(connection_->stream, buffer_, *parser_, error);
+    http::read_some(*connection_, buffer_, *parser_, error);
     if (error == http::error::need_buffer) error = {};
     const std::size_t got = out.size() - body.size;
     if (error) pending_error_ = body_error_text(error);

@@ -12,6 +12,7 @@
 #include "net/gzip_decoder.hpp"
 #include "net/http_client.hpp"
 #include "net/tls_connection.hpp"
+#include "net/tls_stream.hpp"
 
 namespace net {
 
@@ -19,7 +20,7 @@ using ResponseParser = boost::beast::http::response_parser<boost::beast::http::b
 
 class Response::Impl {
  public:
-  Impl(std::unique_ptr<TlsConnection> connection, boost::beast::flat_buffer buffer,
+  Impl(std::unique_ptr<TlsStream> connection, boost::beast::flat_buffer buffer,
        std::unique_ptr<ResponseParser> parser, std::string final_url);
 
   const std::string& final_url() const { return final_url_; }
@@ -31,7 +32,7 @@ class Response::Impl {
   // Body bytes as they came over the wire, still content-coded.
   std::expected<std::size_t, std::string> read_coded(std::span<char> out);
 
-  std::unique_ptr<TlsConnection> connection_;
+  std::unique_ptr<TlsStream> connection_;
   boost::beast::flat_buffer buffer_;
   std::unique_ptr<ResponseParser> parser_;
   std::string final_url_;

@@ -1,10 +1,7 @@
 #pragma once
-// One TLS connection to a URL's host, made afresh for one request: name lookup, a connect over
-// all addresses under one time-out, and a handshake that verifies the chain and the host name.
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/ssl/context.hpp>
-#include <boost/asio/ssl/stream.hpp>
+// One TLS connection to a URL's host, made afresh for one request: name lookup (no time-out), a
+// connect over all addresses under one time-out, and a handshake that verifies the chain and the
+// host name. The request's cancel flag ends the connect and the handshake, and later reads.
 #include <boost/system/error_code.hpp>
 #include <chrono>
 #include <expected>
@@ -13,18 +10,14 @@
 
 #include "net/client_error.hpp"
 #include "net/http_client.hpp"
+#include "net/tls_stream.hpp"
 #include "net/url.hpp"
 
 namespace net {
 
-struct TlsConnection {
-  boost::asio::io_context io;
-  boost::asio::ssl::context tls{boost::asio::ssl::context::tls_client};
-  boost::asio::ssl::stream<boost::asio::ip::tcp::socket> stream{io, tls};
-};
-
-std::expected<std::unique_ptr<TlsConnection>, TransportError> open_tls_connection(
-    const Url& url, const TrustRoots& roots, std::chrono::milliseconds connect_timeout);
+std::expected<std::unique_ptr<TlsStream>, TransportError> open_tls_connection(
+    const Url& url, const TrustRoots& roots, Cancel cancel,
+    std::chrono::milliseconds connect_timeout);
 
 // What a failed socket or TLS operation reports: the system error text for a system error.
 std::string error_cause(const boost::system::error_code& error);

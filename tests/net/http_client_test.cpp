@@ -3,13 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/http_get.hpp"
+#include "tests/support/child_process.hpp"
 #include "tests/support/https_server.hpp"
 #include "tests/support/scoped_env.hpp"
 
@@ -17,12 +23,14 @@ namespace net {
 namespace {
 
 using test_support::Certificate;
+using test_support::eventually;
 using test_support::HttpsServer;
 namespace ts = test_support;
 
 // The whole body, or the text of the first failure (of the request or of a read).
-std::string fetch(const std::string& url, const TrustRoots& roots, std::size_t chunk = 65536) {
-  auto response = get(url, roots);
+std::string fetch(const std::string& url, const TrustRoots& roots, std::size_t chunk = 65536,
+                  Cancel cancel = {}, std::atomic<std::size_t>* received = nullptr) {
+  auto response = get(url, roots, cancel);
   if (!response) return "error: " + response.error();
   std::string body;
   std::vector<char> buffer(chunk);
@@ -31,6 +39,7 @@ std::string fetch(const std::string& url, const TrustRoots& roots, std::size_t c
     if (!got) return "read error: " + got.error() + " after " + body;
     if (*got == 0) return body;
     body.append(buffer.data(), *got);
+    if (received) received->store(body.size());
   }
 }
 
@@ -283,6 +292,90 @@ TEST(HttpClientStreaming, ReadsHandOverWhatHasArrived) {
   EXPECT_EQ(rest.error(), "connection closed before the response body was complete");
 }
 
+TEST_F(HttpClient, InterimResponsesAreSkippedUpToALimit) {
+  auto interim = [](int count) {
+    std::string heads;
+    for (int i = 0; i < count; ++i) heads += "HTTP/1.1 100 Continue\r\n\r\n";
+    return heads;
+  };
+  const std::string final_head = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+  server.on("/twenty",
+            ts::raw(interim(19) + "HTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n" + final_head));
+  server.on("/twenty-one", ts::raw(interim(21) + final_head));
+  // Without a limit the client would wait here for ever.
+  server.on("/endless", ts::stall(interim(1000)));
+  run_cases({
+      {"/twenty", "ok"},
+      {"/twenty-one", "error: {u}/twenty-one: Bad Status: more than 20 interim responses"},
+      {"/endless", "error: {u}/endless: Bad Status: more than 20 interim responses"},
+  });
+}
+
+// A request left waiting on the network, cancelled from another thread once `waiting` holds.
+struct CancelCase {
+  std::string name;
+  std::string path;
+  std::function<bool(const HttpsServer&, std::size_t received)> waiting;
+  std::string expected;  // as fetch() gives it, the URL as "{u}"
+};
+
+TEST(HttpClientCancel, EndsEveryWaitWithinASlice) {
+  const std::string body_start(70'000, 'x');
+  auto requested = [](const HttpsServer& server, std::size_t) {
+    return server.requests().size() == 1;
+  };
+  const std::vector<CancelCase> cases = {
+      {"before the request", "/file", [](const HttpsServer&, std::size_t) { return true; },
+       "error: {u}/file: Connection Failed: Connect error: request cancelled"},
+      {"handshake never answered", "/file",
+       [](const HttpsServer& server, std::size_t) { return server.handshakes_held() == 1; },
+       "error: {u}/file: Connection Failed: tls connection init failed: request cancelled"},
+      {"head never sent", "/silent", requested,
+       "error: {u}/silent: Network Error: request cancelled"},
+      {"body stops after 70,000 bytes", "/stops",
+       [](const HttpsServer&, std::size_t received) { return received == 70'000; },
+       "read error: request cancelled after 70000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto server = std::make_unique<HttpsServer>();
+    server->on("/file", ts::text(200, "never served"));
+    server->on("/silent", ts::stall());
+    server->on("/stops",
+               ts::stall("HTTP/1.1 200 OK\r\nContent-Length: 150000\r\n\r\n" + body_start));
+    server->hold_handshakes(c.name == "handshake never answered");
+    std::atomic<bool> flag{false};
+    std::atomic<std::size_t> received{0};
+    const std::string url = server->url(c.path);
+    auto outcome = std::async(std::launch::async, [&] {
+      if (c.name == "before the request") flag.store(true);
+      std::string text = fetch(url, {server->ca_pem()}, 65536, Cancel{&flag}, &received);
+      // What a read error came after counts by its length.
+      if (const auto at = text.find(" after "); at != std::string::npos) {
+        text = text.substr(0, at + 7) + std::to_string(text.size() - at - 7);
+      }
+      return text;
+    });
+    ASSERT_TRUE(eventually([&] { return c.waiting(*server, received.load()); }));
+    flag.store(true);
+    const auto cancelled_at = std::chrono::steady_clock::now();
+    // The cancel takes one poll slice (0.1 s); the bound leaves room for a loaded machine.
+    const bool ended = outcome.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - cancelled_at;
+    EXPECT_TRUE(ended) << "still waiting " << took.count() << " s after the cancel";
+    server->hold_handshakes(false);
+    const std::string text = outcome.get();
+    std::string expected = c.expected;
+    if (const auto at = expected.find("{u}"); at != std::string::npos) {
+      expected.replace(at, 3, server->url(""));
+    }
+    EXPECT_EQ(text, expected);
+    if (c.name == "before the request") {
+      EXPECT_EQ(server->handshakes_held() + server->requests().size(), 0u);
+    }
+  }
+}
+
 TEST(HttpClientTls, RefusedCertificatesNeverReachAHandler) {
   const std::string refused =
       ": Connection Failed: tls connection init failed: certificate verify failed: ";
@@ -324,7 +417,7 @@ TEST(HttpClientTls, AcceptedChainsAndNames) {
 TEST(HttpClientTls, BuiltInRootsDoNotTrustTheTestCa) {
   HttpsServer server;
   server.on("/", ts::text(200, "x"));
-  EXPECT_NE(builtin_roots().pem.find("-----BEGIN CERTIFICATE-----"), std::string::npos);
+  EXPECT_NE(builtin_roots().pem().find("-----BEGIN CERTIFICATE-----"), std::string::npos);
   EXPECT_EQ(fetch(server.url("/"), builtin_roots()),
             "error: " + server.url("/") +
                 ": Connection Failed: tls connection init failed: certificate verify failed: "
@@ -359,22 +452,44 @@ TEST(HttpClientFailures, UnknownHostIsADnsFailure) {
   EXPECT_GT(text.size(), prefix.size()) << "the cause is missing";
 }
 
-TEST(HttpClientFailures, ConnectTimesOutOverAllAddresses) {
-  // A listener whose backlog is full lets further connection attempts hang.
-  boost::asio::io_context io;
-  boost::asio::ip::tcp::acceptor acceptor(io);
-  acceptor.open(boost::asio::ip::tcp::v4());
-  acceptor.bind({boost::asio::ip::address_v4::loopback(), 0});
-  acceptor.listen(0);
-  const std::uint16_t port = acceptor.local_endpoint().port();
-  // The fillers' connects start at once and are never run to completion.
-  std::vector<boost::asio::ip::tcp::socket> fillers;
-  for (int i = 0; i < 8; ++i) {
-    fillers.emplace_back(io);
-    fillers.back().async_connect({boost::asio::ip::address_v4::loopback(), port},
-                                 [](const boost::system::error_code&) {});
+// A listener whose backlog is full lets further connection attempts hang.
+struct HangingListener {
+  HangingListener() {
+    acceptor.open(boost::asio::ip::tcp::v4());
+    acceptor.bind({boost::asio::ip::address_v4::loopback(), 0});
+    acceptor.listen(0);
+    // The fillers' connects start at once and are never run to completion.
+    for (int i = 0; i < 8; ++i) {
+      fillers.emplace_back(io);
+      fillers.back().async_connect({boost::asio::ip::address_v4::loopback(), port()},
+                                   [](const boost::system::error_code&) {});
+    }
   }
-  const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/";
+  std::uint16_t port() const { return acceptor.local_endpoint().port(); }
+
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::acceptor acceptor{io};
+  std::vector<boost::asio::ip::tcp::socket> fillers;
+};
+
+TEST(HttpClientCancel, EndsAConnectLongBeforeItsTimeOut) {
+  HangingListener listener;
+  const std::string url = "https://127.0.0.1:" + std::to_string(listener.port()) + "/";
+  std::atomic<bool> flag{false};
+  auto outcome = std::async(std::launch::async,
+                            [&] { return fetch(url, builtin_roots(), 65536, Cancel{&flag}); });
+  // Long enough for the connect to be under way; its own time-out is 30 s.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  flag.store(true);
+  // One poll slice is enough; the bound leaves room for a loaded machine.
+  ASSERT_EQ(outcome.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(outcome.get(),
+            "error: " + url + ": Connection Failed: Connect error: request cancelled");
+}
+
+TEST(HttpClientFailures, ConnectTimesOutOverAllAddresses) {
+  HangingListener listener;
+  const std::string url = "https://127.0.0.1:" + std::to_string(listener.port()) + "/";
   const auto response =
       get_with_connect_timeout(url, builtin_roots(), std::chrono::milliseconds(300));
   ASSERT_FALSE(response);

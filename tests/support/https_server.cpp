@@ -218,6 +218,14 @@ class HttpsServer::Impl {
     std::lock_guard lock(mutex_);
     return requests_;
   }
+  void hold_handshakes(bool on) {
+    std::lock_guard lock(mutex_);
+    hold_handshakes_ = on;
+  }
+  std::size_t handshakes_held() const {
+    std::lock_guard lock(mutex_);
+    return handshakes_held_;
+  }
 
  private:
   void accept_loop() {
@@ -229,14 +237,19 @@ class HttpsServer::Impl {
       if (stopping_) return;
       if (error) continue;
       open_sockets_.push_back(socket.get());
+      const bool hold = hold_handshakes_;
       connection_threads_.emplace_back(
-          [this, owned = std::move(socket)]() mutable { serve(std::move(owned)); });
+          [this, hold, owned = std::move(socket)]() mutable { serve(std::move(owned), hold); });
     }
   }
 
-  void serve(std::unique_ptr<tcp::socket> socket) {
+  void serve(std::unique_ptr<tcp::socket> socket, bool hold) {
     boost::system::error_code error;
-    {
+    if (hold) {
+      std::unique_lock lock(mutex_);
+      ++handshakes_held_;
+      stopped_.wait(lock, [this] { return stopping_; });
+    } else {
       ssl::stream<tcp::socket&> stream(*socket, tls_);
       stream.handshake(ssl::stream_base::server, error);
       if (!error) answer(stream);
@@ -295,6 +308,8 @@ class HttpsServer::Impl {
   mutable std::mutex mutex_;
   std::condition_variable stopped_;
   bool stopping_ = false;
+  bool hold_handshakes_ = false;
+  std::size_t handshakes_held_ = 0;
   std::map<std::string, Handler> handlers_;
   std::vector<Request> requests_;
   std::vector<tcp::socket*> open_sockets_;
@@ -328,5 +343,7 @@ std::string HttpsServer::url(std::string_view path_and_query) const {
 }
 
 std::vector<Request> HttpsServer::requests() const { return impl_->requests(); }
+void HttpsServer::hold_handshakes(bool on) { impl_->hold_handshakes(on); }
+std::size_t HttpsServer::handshakes_held() const { return impl_->handshakes_held(); }
 
 }  // namespace test_support

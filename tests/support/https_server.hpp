@@ -108,6 +108,11 @@ class HttpsServer {
   const std::string& ca_pem() const { return ca_pem_; }
   // Every request read so far (TLS refusals never get here), in arrival order.
   std::vector<Request> requests() const;
+  // While on, connections accepted from then on get no handshake: they are held, silent, until
+  // the server stops. Connections accepted while it is off are served as usual.
+  void hold_handshakes(bool on);
+  // How many connections are being held so far.
+  std::size_t handshakes_held() const;
 
   class Impl;
 
