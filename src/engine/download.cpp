@@ -63,8 +63,12 @@ std::expected<void, std::string> download_file(const EventSink& sink, std::strin
 
   emit_boot_event(sink, FileStartEvent{entry.path});
 
-  auto response = net::get(url, roots);
-  if (!response) return std::unexpected(url + ": " + response.error());
+  // A cancel also ends a request or read that is waiting on the network.
+  auto response = net::get(url, roots, net::Cancel{&CANCEL_REQUESTED});
+  if (!response) {
+    if (CANCEL_REQUESTED.load()) return std::unexpected("cancelled");
+    return std::unexpected(url + ": " + response.error());
+  }
   const std::uint64_t total = content_length_total(response->header("Content-Length"));
 
   // Folders appear only once the server has answered, so a failed request leaves nothing.
@@ -85,6 +89,7 @@ std::expected<void, std::string> download_file(const EventSink& sink, std::strin
   for (;;) {
     auto read = response->read(std::span<char>(buffer));
     if (!read) {
+      if (CANCEL_REQUESTED.load()) return std::unexpected("cancelled");
       part->keep();
       return std::unexpected(read.error());
     }

@@ -26,6 +26,7 @@ std::uint64_t content_length_total(const std::optional<std::string>& header_valu
 // Sends "file-start", one "download-progress" per chunk written and "file-done" (position of
 // count). A non-zero listed size must match the received length; 0 accepts any length. The
 // temporary file's name avoids every listed local path (free_temporary_path).
+// CANCEL_REQUESTED also ends a wait on the network, as "cancelled" with the part deleted.
 std::expected<void, std::string> download_file(const EventSink& sink, std::string_view base_url,
                                                const ManifestFile& entry,
                                                std::string_view install_dir, std::uint64_t position,

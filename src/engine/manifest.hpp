@@ -32,7 +32,8 @@ struct Manifest {
   std::vector<ManifestFile> files;
 };
 
-// GETs DEFAULT_BASE_URL + "/version.json" and gives its body as text (invalid UTF-8 replaced).
+// GETs DEFAULT_BASE_URL + "/version.json" and gives its body as text (invalid UTF-8 replaced);
+// "cancelled" when CANCEL_REQUESTED cut the request short.
 std::expected<std::string, std::string> fetch_manifest();
 // The same against another endpoint and roots, for tests.
 std::expected<std::string, std::string> fetch_manifest(std::string_view base_url,

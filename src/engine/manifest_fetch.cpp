@@ -3,6 +3,7 @@
 #include <span>
 
 #include "engine/manifest.hpp"
+#include "engine/run.hpp"
 #include "engine/utf8_lossy.hpp"
 
 namespace engine {
@@ -15,8 +16,11 @@ constexpr std::string_view MANIFEST_TOO_LARGE =
 std::expected<std::string, std::string> fetch_manifest(std::string_view base_url,
                                                        const net::TrustRoots& roots) {
   const std::string url = std::string(base_url) + "/version.json";
-  auto response = net::get(url, roots);
-  if (!response) return std::unexpected("version.json: " + response.error());
+  auto response = net::get(url, roots, net::Cancel{&CANCEL_REQUESTED});
+  if (!response) {
+    if (CANCEL_REQUESTED.load()) return std::unexpected("cancelled");
+    return std::unexpected("version.json: " + response.error());
+  }
 
   // One byte past the limit is enough to know the body is too large.
   constexpr std::size_t READ_LIMIT = MAX_MANIFEST_BYTES + 1;
@@ -27,7 +31,10 @@ std::expected<std::string, std::string> fetch_manifest(std::string_view base_url
     const std::size_t room = std::min(CHUNK, READ_LIMIT - filled);
     body.resize(filled + room);
     const auto count = response->read(std::span<char>(body.data() + filled, room));
-    if (!count) return std::unexpected(count.error());
+    if (!count) {
+      if (CANCEL_REQUESTED.load()) return std::unexpected("cancelled");
+      return std::unexpected(count.error());
+    }
     body.resize(filled + *count);
     if (*count == 0) break;
   }

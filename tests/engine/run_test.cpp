@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <optional>
+#include <thread>
 
 #include "tests/engine/run_harness.hpp"
 #include "tests/engine/test_files.hpp"
+#include "tests/support/child_process.hpp"
 
 namespace engine {
 namespace {
@@ -333,6 +338,7 @@ TEST_F(RunTest, CancelStopsAtEachCancelPointAndComesTooLateAfterTheLast) {
     const char* name;
     std::string trigger;  // the event on whose arrival cancel_install happens
     int nth;              // which event of that kind
+    std::size_t head;     // how many of the four opening events come
     Lines after_plan;
     bool a_new, b_new;
   };
@@ -341,16 +347,23 @@ TEST_F(RunTest, CancelStopsAtEachCancelPointAndComesTooLateAfterTheLast) {
   const Lines b_done = {"file-start b.bin", "progress b.bin total=150000 received=150000",
                         "file-done b.bin 2/2"};
   const std::vector<Case> cases = {
-      {"during the version fetch", "\"type\":\"status\"", 2, {"status İptal edildi"}, false, false},
-      {"point 1, before the next file", "\"type\":\"file-done\"", 1,
+      // The version file's request is cut short too: no plan, no file.
+      {"during the version fetch",
+       "\"type\":\"status\"",
+       2,
+       2,
+       {"status İptal edildi"},
+       false,
+       false},
+      {"point 1, before the next file", "\"type\":\"file-done\"", 1, 4,
        concat(a_done, {"status İptal edildi"}), true, false},
-      {"point 2, after the part file is made", "\"type\":\"file-start\"", 2,
+      {"point 2, after the part file is made", "\"type\":\"file-start\"", 2, 4,
        concat(a_done, {"file-start b.bin", "status İptal edildi"}), true, false},
-      {"point 3, after a progress event", "\"file\":\"b.bin\",\"received\"", 1,
+      {"point 3, after a progress event", "\"file\":\"b.bin\",\"received\"", 1, 4,
        concat(a_done, {"file-start b.bin", "progress b.bin total=150000 received=*",
                        "status İptal edildi"}),
        true, false},
-      {"too late, after the last file", "\"type\":\"file-done\"", 2,
+      {"too late, after the last file", "\"type\":\"file-done\"", 2, 4,
        concat(concat(a_done, b_done), {"ready *"}), true, true},
   };
   for (const auto& c : cases) {
@@ -375,7 +388,9 @@ TEST_F(RunTest, CancelStopsAtEachCancelPointAndComesTooLateAfterTheLast) {
     if (!result) {
       EXPECT_EQ(result.error(), "cancelled");
     }
-    expect_lines(h.events.summary(), concat(h.head(2), c.after_plan));
+    Lines head = h.head(2);
+    head.resize(c.head);
+    expect_lines(h.events.summary(), concat(head, c.after_plan));
     EXPECT_EQ(read_bytes(fs::path(h.dir) / "a.bin"), c.a_new ? a : "old a");
     EXPECT_EQ(read_bytes(fs::path(h.dir) / "b.bin"), c.b_new ? b : "old b");
     EXPECT_FALSE(fs::exists(fs::path(h.dir) / "a.part"));
@@ -384,12 +399,71 @@ TEST_F(RunTest, CancelStopsAtEachCancelPointAndComesTooLateAfterTheLast) {
   }
 }
 
-TEST_F(RunTest, EmptyPlanSucceedsEvenWhenCancelled) {
+TEST_F(RunTest, EmptyPlanSucceedsEvenWhenCancelledAfterTheVersionFile) {
   serve_manifest({{"a.txt", 1}});
   write_bytes(fs::path(dir) / "a.txt", "a");
-  events.on_event = [](const std::string&) { CANCEL_REQUESTED.exchange(true); };
+  events.on_event = [](const std::string& payload) {
+    if (payload.find("\"type\":\"manifest\"") != std::string::npos) CANCEL_REQUESTED.exchange(true);
+  };
   ASSERT_TRUE(run());
   expect_lines(events.summary(), concat(head(0), {"ready " + dir}));
+}
+
+TEST_F(RunTest, CancelEndsARunStalledOnTheNetwork) {
+  const std::string a = test_bytes(150'000, 6);
+  const std::string stopping_body =
+      "HTTP/1.1 200 OK\r\nContent-Length: 150000\r\n\r\n" + a.substr(0, 70'000);
+  struct Case {
+    const char* name;
+    bool version_stalls;     // else the file does
+    bool hold_handshake;     // the file's connection gets no handshake
+    std::string waiting_on;  // the last event before the stall
+    Lines after_head;
+  };
+  const std::vector<Case> cases = {
+      {"version file head never sent", true, false, "Sürüm bilgisi", {"status İptal edildi"}},
+      {"file handshake never answered",
+       false,
+       true,
+       "file-start",
+       {"file-start a.bin", "status İptal edildi"}},
+      {"file body stops after 70,000 bytes",
+       false,
+       false,
+       "\"received\":70000",
+       {"file-start a.bin", "progress a.bin total=150000 received=70000", "status İptal edildi"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunHarness h;
+    h.serve_manifest({{"a.bin", a.size()}});
+    if (c.version_stalls) h.server.on("/version.json", test_support::stall());
+    h.serve_file("a.bin", test_support::stall(stopping_body));
+    write_bytes(fs::path(h.dir) / "a.bin", "old a");
+    std::atomic<bool> stalled{false};
+    h.events.on_event = [&](const std::string& payload) {
+      if (payload.find("file-start") != std::string::npos)
+        h.server.hold_handshakes(c.hold_handshake);
+      if (payload.find(c.waiting_on) != std::string::npos) stalled.store(true);
+    };
+    auto run = std::async(std::launch::async, [&] { return h.run(); });
+    ASSERT_TRUE(test_support::eventually([&] { return stalled.load(); }));
+    if (c.hold_handshake) {
+      ASSERT_TRUE(test_support::eventually([&] { return h.server.handshakes_held() == 1; }));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // well into the wait
+    CANCEL_REQUESTED.exchange(true);
+    // The wait ends within a poll slice (0.1 s); the bound leaves room for a loaded machine.
+    ASSERT_EQ(run.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    const auto result = run.get();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "cancelled");
+    Lines head = h.head(1);
+    head.resize(c.version_stalls ? 2 : 4);
+    expect_lines(h.events.summary(), concat(head, c.after_head));
+    EXPECT_EQ(read_bytes(fs::path(h.dir) / "a.bin"), "old a");
+    EXPECT_FALSE(fs::exists(fs::path(h.dir) / "a.part"));
+  }
 }
 
 TEST_F(RunTest, InstallFolderThatCannotBeMadeFailsWithTheSystemText) {
