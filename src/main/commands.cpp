@@ -25,20 +25,31 @@ engine::EventSink make_sink(std::shared_ptr<host::App> app, std::shared_ptr<RunG
     if (first_event->exchange(false) && gate->cancel_pending.load()) {
       engine::CANCEL_REQUESTED.exchange(true);
     }
+    if (gate->superseded.load()) return;
     app->emit(name, payload);
   };
 }
 
-// The caller has already set the gate's under_way.
-void start_run(const Worker& worker, std::shared_ptr<host::App> app, std::string folder,
-               const std::shared_ptr<RunGate>& gate) {
-  gate->cancel_pending.store(false);
-  engine::EventSink sink = make_sink(std::move(app), gate);
-  try {
-    std::thread([worker, sink = std::move(sink), folder = std::move(folder), gate]() mutable {
-      worker(std::move(sink), engine::InstallRequest{std::move(folder)});
+// The thread body: the run, then each run queued while it was ending, then the gate opens.
+void run_queue(std::shared_ptr<RunGate> gate, QueuedRun run) {
+  while (true) {
+    run.worker(make_sink(std::move(run.app), gate), engine::InstallRequest{std::move(run.folder)});
+    std::lock_guard lock(gate->lock);
+    if (!gate->next) {
       gate->under_way.store(false);
-    }).detach();
+      return;
+    }
+    run = std::move(*gate->next);
+    gate->next.reset();
+    gate->cancel_pending.store(run.cancelled);
+    gate->superseded.store(false);
+  }
+}
+
+// The caller has already set the gate's under_way.
+void start_run(const std::shared_ptr<RunGate>& gate, QueuedRun run) {
+  try {
+    std::thread(run_queue, gate, std::move(run)).detach();
   } catch (const std::system_error& error) {
     fatal_error("unable to start the install thread", error.what());
   }
@@ -80,22 +91,43 @@ void start_install(host::Call& call, const Shell& shell) {
     call.reject(dir.error());
     return;
   }
-  // Runs never overlap: the page keeps following the run under way through its events.
-  if (shell.runs->under_way.exchange(true)) {
-    call.resolve(nullptr);
-    return;
-  }
   const std::string_view trimmed = trim_unicode_whitespace(*dir);
   std::string folder =
       trimmed.empty() ? install_folder_for_blank_start(load_config()) : std::string(trimmed);
+  QueuedRun run{shell.workers.install, std::move(app), folder};
+  RunGate& gate = *shell.runs;
+  bool start_now = false;
+  {
+    std::lock_guard lock(gate.lock);
+    if (!gate.under_way.load()) {
+      gate.under_way.store(true);
+      gate.cancel_pending.store(false);
+      start_now = true;
+    } else if (gate.cancel_pending.load()) {
+      // The cancelled run may still be ending (a stalled wait, stopping Nolt): this one follows it.
+      gate.next = std::move(run);
+      gate.superseded.store(true);
+    } else {
+      // Runs never overlap: the page keeps following the run under way through its events.
+      call.resolve(nullptr);
+      return;
+    }
+  }
   save_config(folder);
-  start_run(shell.workers.install, std::move(app), std::move(folder), shell.runs);
+  if (start_now) start_run(shell.runs, std::move(run));
   call.resolve(nullptr);
 }
 
 void cancel_install(host::Call& call, const Shell& shell) {
   engine::CANCEL_REQUESTED.exchange(true);
-  if (shell.runs->under_way.load()) shell.runs->cancel_pending.store(true);
+  {
+    std::lock_guard lock(shell.runs->lock);
+    if (shell.runs->next) {
+      shell.runs->next->cancelled = true;  // meant for the run the page now follows
+    } else if (shell.runs->under_way.load()) {
+      shell.runs->cancel_pending.store(true);
+    }
+  }
   call.resolve(nullptr);
 }
 
@@ -122,8 +154,14 @@ bool dispatch_command(host::Call& call, const Shell& shell) {
 std::expected<void, std::string> setup_app(const std::shared_ptr<host::App>& app,
                                            const Shell& shell) {
   if (!shell.check) return {};
-  if (shell.runs->under_way.exchange(true)) return {};
-  start_run(shell.workers.check, app, install_folder_for_check(load_config()), shell.runs);
+  {
+    std::lock_guard lock(shell.runs->lock);
+    if (shell.runs->under_way.load()) return {};
+    shell.runs->under_way.store(true);
+    shell.runs->cancel_pending.store(false);
+  }
+  start_run(shell.runs,
+            QueuedRun{shell.workers.check, app, install_folder_for_check(load_config())});
   return {};
 }
 

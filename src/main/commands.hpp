@@ -4,6 +4,8 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "engine/run.hpp"
@@ -18,11 +20,25 @@ struct Workers {
   Worker check = engine::check_worker;
 };
 
+// A run waiting to begin: which thread body, where its events go, which folder.
+struct QueuedRun {
+  Worker worker;
+  std::shared_ptr<host::App> app;
+  std::string folder;
+  bool cancelled = false;  // a cancel came while it waited
+};
+
 // Kept apart from the commands so runs never overlap; shared with the run's worker thread.
+// under_way and next change together under `lock`; the flags are also read without it.
 struct RunGate {
+  std::mutex lock;
   std::atomic<bool> under_way{false};
-  // A cancel that came while a run was starting, which the run's own clearing would wipe.
+  // A cancel that came during the run under way, which the run's own clearing would wipe.
   std::atomic<bool> cancel_pending{false};
+  // A start that came while a cancelled run was still ending: that run's thread begins it next,
+  // and the ending run's last events no longer reach the page, which has closed it already.
+  std::optional<QueuedRun> next;
+  std::atomic<bool> superseded{false};
 };
 
 // What the commands and the setup hook share; main builds one and the host's handlers hold it.

@@ -1,16 +1,19 @@
 #include "main/commands.hpp"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
+#include "engine/run.hpp"
 #include "fake_host.hpp"
 #include "main/settings.hpp"
 #include "os/error.hpp"
+#include "tests/engine/run_harness.hpp"
+#include "tests/engine/test_files.hpp"
 #include "tests/support/child_process.hpp"
 #include "user_env.hpp"
 
@@ -109,10 +112,18 @@ class CommandsTest : public ::testing::Test {
 
 TEST_F(CommandsTest, OnlyTheFiveExactNamesAreHandled) {
   const std::pair<std::string, bool> cases[] = {
-      {"get_config", true},      {"quit_app", true},        {"cancel_install", true},
-      {"launch_nolt", true},     {"Get_config", false},     {"GET_CONFIG", false},
-      {"get_config ", false},    {" get_config", false},    {"get_conf", false},
-      {"quit_app2", false},      {"start-install", false},  {"", false},
+      {"get_config", true},
+      {"quit_app", true},
+      {"cancel_install", true},
+      {"launch_nolt", true},
+      {"Get_config", false},
+      {"GET_CONFIG", false},
+      {"get_config ", false},
+      {" get_config", false},
+      {"get_conf", false},
+      {"quit_app2", false},
+      {"start-install", false},
+      {"", false},
       {std::string("quit_app\0", 9), false},
   };
   for (const auto& [name, expected] : cases) {
@@ -166,8 +177,7 @@ TEST_F(CommandsTest, StartInstallChoosesSavesAndStartsOneRun) {
     EXPECT_FALSE(made.rejected) << c.name;
     EXPECT_TRUE(made.answer.is_null()) << c.name;
     EXPECT_EQ(workers.runs().back(), "install:" + c.folder) << c.name;
-    EXPECT_EQ(load_config()["installDir"], c.folder)
-        << c.name;
+    EXPECT_EQ(load_config()["installDir"], c.folder) << c.name;
   }
   EXPECT_EQ(workers.runs().size(), std::size(cases));
 }
@@ -244,6 +254,95 @@ TEST_F(CommandsTest, CancelBeforeTheRunClearsTheFlagStillStopsIt) {
   workers.release();
   workers.wait_finished(1);
   EXPECT_TRUE(workers.cancel_seen());
+}
+
+TEST_F(CommandsTest, StartDuringACancelledRunFollowsItAndTakesLaterCancels) {
+  workers.hold();
+  call("start_install", {{"dir", "first"}});
+  workers.wait_for_runs(1);
+  call("cancel_install");
+  const FakeCall queued = call("start_install", {{"dir", "second"}});
+  EXPECT_TRUE(queued.answer.is_null());
+  EXPECT_EQ(load_config()["installDir"], "second");
+  EXPECT_EQ(workers.runs(), std::vector<std::string>{"install:first"}) << "never two at once";
+  // The page follows the queued run now; the ending run's events are no longer its business.
+  const std::size_t before = app->events().size();
+  workers.release();
+  workers.wait_finished(1);
+  workers.wait_for_runs(2);
+  workers.wait_finished(2);
+  EXPECT_EQ(workers.runs(), (std::vector<std::string>{"install:first", "install:second"}));
+  EXPECT_FALSE(workers.cancel_seen()) << "the first run's cancel is not the second's";
+  EXPECT_EQ(app->events().size(), before + 1) << "only the second run's event";
+  ASSERT_TRUE(eventually([&] { return !shell.runs->under_way.load(); }));
+
+  // A cancel for the queued run reaches it when it begins.
+  workers.hold();
+  call("start_install", {{"dir", "third"}});
+  workers.wait_for_runs(3);
+  call("cancel_install");
+  call("start_install", {{"dir", "fourth"}});
+  call("cancel_install");
+  workers.release();
+  workers.wait_finished(4);
+  EXPECT_EQ(workers.runs().back(), "install:fourth");
+  EXPECT_TRUE(workers.cancel_seen());
+}
+
+// The real run behind the real command handler, against a file whose transfer stalls.
+TEST_F(CommandsTest, StalledRunIsCancelledAndTheNextStartInstalls) {
+  struct Case {
+    const char* name;
+    bool hold_handshake;  // else the body stops after 70,000 bytes
+    bool retry_at_once;   // start again before the cancelled run has confirmed its end
+  };
+  for (const Case c : {Case{"body stops, retry after the confirmation", false, false},
+                       Case{"handshake never answered, retry at once", true, true}}) {
+    SCOPED_TRACE(c.name);
+    engine_test::RunHarness h;
+    const std::string a = engine_test::test_bytes(150'000, 8);
+    h.serve_manifest({{"a.bin", a.size()}});
+    h.serve_file("a.bin", test_support::stall("HTTP/1.1 200 OK\r\nContent-Length: 150000\r\n\r\n" +
+                                              a.substr(0, 70'000)));
+    engine_test::write_bytes(std::filesystem::path(h.dir) / "a.bin", "old a");
+    auto page = std::make_shared<FakeApp>();
+    std::atomic<bool> holding = c.hold_handshake;
+    page->on_emit = [&](std::string_view payload) {
+      if (payload.find("file-start") != std::string_view::npos) h.server.hold_handshakes(holding);
+    };
+    app = page;
+    shell.workers.install = [&h](engine::EventSink sink, engine::InstallRequest request) {
+      engine::report_run_result(sink, engine::run_install_with(sink, request, h.settings()));
+    };
+
+    EXPECT_TRUE(call("start_install", {{"dir", h.dir}}).answer.is_null());
+    ASSERT_TRUE(eventually([&] {
+      return c.hold_handshake ? h.server.handshakes_held() == 1
+                              : page->emitted("\"received\":70000");
+    }));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // From here on the server answers; the stalled connection stays as it is.
+    holding = false;
+    h.server.hold_handshakes(false);
+    h.serve_file("a.bin", test_support::text(200, a));
+    const auto cancelled_at = std::chrono::steady_clock::now();
+    call("cancel_install");
+    if (c.retry_at_once) {
+      EXPECT_TRUE(call("start_install", {{"dir", h.dir}}).answer.is_null());
+    } else {
+      // Ends within a poll slice (0.1 s); the bound leaves room for a loaded machine.
+      ASSERT_TRUE(eventually([&] { return page->emitted("İptal edildi"); }, 10'000));
+      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - cancelled_at;
+      EXPECT_LT(took.count(), 10.0);
+      EXPECT_EQ(engine_test::read_bytes(std::filesystem::path(h.dir) / "a.bin"), "old a");
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(h.dir) / "a.part"));
+      EXPECT_TRUE(call("start_install", {{"dir", h.dir}}).answer.is_null());
+    }
+    ASSERT_TRUE(eventually([&] { return page->emitted("\"type\":\"ready\""); }, 10'000));
+    EXPECT_EQ(engine_test::read_bytes(std::filesystem::path(h.dir) / "a.bin"), a);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(h.dir) / "a.part"));
+    ASSERT_TRUE(eventually([&] { return !shell.runs->under_way.load(); }));
+  }
 }
 
 TEST_F(CommandsTest, CancelWithNoRunDoesNotStopTheNextRun) {

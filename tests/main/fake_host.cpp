@@ -3,8 +3,19 @@
 namespace shell_test {
 
 void FakeApp::emit(std::string_view event, std::string_view payload_json) {
+  {
+    std::lock_guard lock(mutex_);
+    events_.push_back({std::string(event), std::string(payload_json)});
+  }
+  if (on_emit) on_emit(payload_json);
+}
+
+bool FakeApp::emitted(std::string_view text) const {
   std::lock_guard lock(mutex_);
-  events_.push_back({std::string(event), std::string(payload_json)});
+  for (const auto& e : events_) {
+    if (e.payload.find(text) != std::string::npos) return true;
+  }
+  return false;
 }
 
 void FakeApp::request_exit(int code) {

@@ -1,13 +1,13 @@
 #pragma once
 // A window host for the shell's tests: records what the shell configures, runs the setup hook and
 // a scripted list of page calls, then the exit hook.
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "host/host.hpp"
 
@@ -24,7 +24,12 @@ class FakeApp : public host::App {
   void request_exit(int code) override;
 
   std::vector<Emitted> events() const;
+  // Whether an event's payload holds this text.
+  bool emitted(std::string_view text) const;
   std::optional<int> exit_code() const;
+
+  // Set by the test before any run: sees each payload as it is sent, on the sender's thread.
+  std::function<void(std::string_view payload)> on_emit;
 
  private:
   mutable std::mutex mutex_;
