@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.hpp"
 #include "tests/support/https_server.hpp"
 #include "tests/support/temp_folder.hpp"
 #include "tests/wine/probe_process.hpp"
@@ -47,15 +49,22 @@ class WineRunTest : public ::testing::Test {
     server.on("/version.json", test_support::text(200, manifest.dump()));
   }
 
+  // Sees each event line as it comes; true sends the probe its cancel (once).
+  using CancelWhen = std::function<bool(const std::string& line)>;
+
+  static CancelWhen cancel_on(const std::string& part) {
+    return [part](const std::string& line) { return line.find(part) != std::string::npos; };
+  }
+
   // Runs one probe for its install folder; the folder's text in the events becomes "<dir>".
   std::vector<std::string> run(const std::string& program, const std::string& dir,
-                               const std::string& cancel_on = "") {
+                               const CancelWhen& cancel_when) {
     wine_test::ProbeProcess probe({program, dir, server.url("")});
     bool cancelled = false;
     std::vector<std::string> lines;
     const auto output = probe.run([&](const std::string& line) {
       lines.push_back(line);
-      if (!cancel_on.empty() && !cancelled && line.find(cancel_on) != std::string::npos) {
+      if (cancel_when && !cancelled && cancel_when(line)) {
         cancelled = true;
         probe.send("cancel\n");
       }
@@ -72,10 +81,10 @@ class WineRunTest : public ::testing::Test {
   }
 
   // Both probes for the same fixtures; their lines must agree.
-  std::vector<std::string> run_both(const std::string& cancel_on = "") {
-    const auto on_linux = run(NOLT_LINUX_RUN_PROBE, (temp / "linux").string(), cancel_on);
+  std::vector<std::string> run_both(const CancelWhen& cancel_when = {}) {
+    const auto on_linux = run(NOLT_LINUX_RUN_PROBE, (temp / "linux").string(), cancel_when);
     const auto on_windows = run(wine_test::windows_program("run-probe"),
-                                wine_test::windows_path((temp / "windows").string()), cancel_on);
+                                wine_test::windows_path((temp / "windows").string()), cancel_when);
     EXPECT_EQ(on_windows, on_linux);
     return on_windows;
   }
@@ -159,7 +168,7 @@ TEST_F(WineRunTest, CancelDuringAStalledDownload) {
   // Ten bytes of b.bin, then nothing: the cancel has to end a waiting read.
   server.on("/files/b.bin", test_support::stall("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" +
                                                 std::string(10, 'b')));
-  const auto lines = run_both(R"("file":"b.bin","received":10)");
+  const auto lines = run_both(cancel_on(R"("file":"b.bin","received":10)"));
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), R"({"text":"İptal edildi","type":"status"})");
   EXPECT_EQ(installed("a.bin"), "aaaa");
@@ -167,3 +176,23 @@ TEST_F(WineRunTest, CancelDuringAStalledDownload) {
 }
 
 }  // namespace
+
+TEST_F(WineRunTest, CancelDuringAHandshakeThatNeverComes) {
+  // The files come from a second server that gives no connection its handshake.
+  HttpsServer silent(test_support::Certificate::valid, wine_test::built_in_test_ca());
+  silent.hold_handshakes(true);
+  const nlohmann::json manifest = {{"version", "3.1.0"},
+                                   {"baseUrl", silent.url("/files")},
+                                   {"files", {{{"path", "a.bin"}, {"size", 4}}}}};
+  server.on("/version.json", test_support::text(200, manifest.dump()));
+  std::size_t held = 0;
+  const auto lines = run_both([&](const std::string& line) {
+    if (line.find(R"("file":"a.bin","type":"file-start")") == std::string::npos) return false;
+    ++held;
+    EXPECT_TRUE(test_support::eventually([&] { return silent.handshakes_held() == held; }, 60'000));
+    return true;
+  });
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), R"({"text":"İptal edildi","type":"status"})");
+  EXPECT_EQ(listing(), std::vector<std::string>{});
+}
