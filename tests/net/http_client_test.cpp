@@ -362,17 +362,20 @@ TEST(HttpClientCancel, EndsEveryWaitWithinASlice) {
     // The cancel takes one poll slice (0.1 s); the bound leaves room for a loaded machine.
     const bool ended = outcome.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - cancelled_at;
-    EXPECT_TRUE(ended) << "still waiting " << took.count() << " s after the cancel";
-    server->hold_handshakes(false);
-    const std::string text = outcome.get();
     std::string expected = c.expected;
     if (const auto at = expected.find("{u}"); at != std::string::npos) {
       expected.replace(at, 3, server->url(""));
     }
-    EXPECT_EQ(text, expected);
     if (c.name == "before the request") {
       EXPECT_EQ(server->handshakes_held() + server->requests().size(), 0u);
     }
+    if (!ended) {
+      ADD_FAILURE() << "still waiting " << took.count() << " s after the cancel";
+      server.reset();  // ends the stalled connection, so the request returns
+      outcome.wait();
+      continue;
+    }
+    EXPECT_EQ(outcome.get(), expected);
   }
 }
 
