@@ -1,12 +1,10 @@
 // Host parsing: domains (with IDNA), IPv4 in all its number forms, IPv6 and opaque hosts.
-#include <idn2.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <memory>
 
 #include "net/url.hpp"
+#include "net/url_idna.hpp"
 #include "net/url_text.hpp"
 
 namespace net {
@@ -259,22 +257,13 @@ bool has_punycode_label(std::string_view domain) {
   return false;
 }
 
-struct Idn2Free {
-  void operator()(uint8_t* text) const { idn2_free(text); }
-};
-
 std::expected<std::string, UrlError> domain_to_ascii(const std::string& domain) {
   if (domain.empty()) return std::unexpected(IDNA_ERROR);
   if (is_ascii(domain) && !has_punycode_label(domain)) return ascii_lowercase(domain);
   if (!is_valid_utf8(domain)) return std::unexpected(IDNA_ERROR);
-  uint8_t* output = nullptr;
-  const int status = idn2_lookup_u8(reinterpret_cast<const uint8_t*>(domain.c_str()), &output,
-                                    IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT);
-  std::unique_ptr<uint8_t, Idn2Free> owned(output);
-  if (status != IDN2_OK || output == nullptr) return std::unexpected(IDNA_ERROR);
-  std::string ascii(reinterpret_cast<const char*>(output));
-  if (ascii.empty()) return std::unexpected(IDNA_ERROR);
-  return ascii;
+  const auto ascii = idna_to_ascii(domain);
+  if (!ascii || ascii->empty()) return std::unexpected(IDNA_ERROR);
+  return *ascii;
 }
 
 }  // namespace

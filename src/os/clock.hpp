@@ -1,5 +1,6 @@
 #pragma once
-// Time in 100 ns units since the Unix epoch; only differences between two readings matter.
+// Time in 100 ns units (since 1970 on Linux, since 1601 on Windows); only differences between two
+// readings matter.
 #include <cstdint>
 #include <expected>
 #include <filesystem>

@@ -21,20 +21,21 @@ std::expected<FileInfo, std::string> file_info(const std::filesystem::path& path
 class OutputFile {
  public:
   OutputFile() = default;
-  explicit OutputFile(int fd) : fd_(fd) {}
+  // A file descriptor, or a Windows HANDLE; -1 is none on both.
+  explicit OutputFile(std::intptr_t handle) : handle_(handle) {}
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&& other) noexcept;
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
   ~OutputFile();
 
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return handle_ != -1; }
   // Writes every byte, retrying short writes.
   std::expected<void, std::string> write_all(std::span<const char> bytes);
   std::expected<void, std::string> close();
 
  private:
-  int fd_ = -1;
+  std::intptr_t handle_ = -1;
 };
 
 // Creates a new file; fails ("File exists (os error 17)") when anything is there already, a link

@@ -59,25 +59,25 @@ std::expected<FileInfo, std::string> file_info(const std::filesystem::path& path
   return FileInfo{static_cast<std::uint64_t>(info.st_size), S_ISDIR(info.st_mode)};
 }
 
-OutputFile::OutputFile(OutputFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+OutputFile::OutputFile(OutputFile&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   if (this != &other) {
     // Not much to do if this close fails; callers who care close explicitly.
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
+    if (handle_ >= 0) ::close(static_cast<int>(handle_));
+    handle_ = std::exchange(other.handle_, -1);
   }
   return *this;
 }
 
 OutputFile::~OutputFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
 }
 
 std::expected<void, std::string> OutputFile::write_all(std::span<const char> bytes) {
-  if (fd_ < 0) return std::unexpected(system_error_text(EBADF));
+  if (handle_ < 0) return std::unexpected(system_error_text(EBADF));
   while (!bytes.empty()) {
-    ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+    ssize_t written = ::write(static_cast<int>(handle_), bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(last_error_text());
@@ -88,9 +88,11 @@ std::expected<void, std::string> OutputFile::write_all(std::span<const char> byt
 }
 
 std::expected<void, std::string> OutputFile::close() {
-  if (fd_ < 0) return {};
+  if (handle_ < 0) return {};
   // The descriptor is gone after close() even when it reports an error.
-  if (::close(std::exchange(fd_, -1)) != 0) return std::unexpected(last_error_text());
+  if (::close(static_cast<int>(std::exchange(handle_, -1))) != 0) {
+    return std::unexpected(last_error_text());
+  }
   return {};
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Known folders and the temp folder (Linux: the XDG mapping).
+// Known folders and the temp folder (Linux: the XDG mapping; Windows: the known folders).
 #include <expected>
 #include <filesystem>
 #include <string>

@@ -1,0 +1,21 @@
+# nlohmann-json for the Windows cross build: Debian's header-only copy, through a folder that holds
+# only nlohmann/.
+set(_nolt_json_headers /usr/include/nlohmann)
+if(NOT EXISTS ${_nolt_json_headers}/json.hpp)
+  set(nlohmann_json_FOUND FALSE)
+  if(nlohmann_json_FIND_REQUIRED)
+    message(FATAL_ERROR "nlohmann/json.hpp not found (apt-get install nlohmann-json3-dev)")
+  endif()
+  return()
+endif()
+set(_nolt_json_root ${CMAKE_BINARY_DIR}/windows-deps/json-include)
+if(NOT EXISTS ${_nolt_json_root}/nlohmann)
+  file(MAKE_DIRECTORY ${_nolt_json_root})
+  file(CREATE_LINK ${_nolt_json_headers} ${_nolt_json_root}/nlohmann SYMBOLIC)
+endif()
+if(NOT TARGET nlohmann_json::nlohmann_json)
+  add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED GLOBAL)
+  set_target_properties(nlohmann_json::nlohmann_json PROPERTIES
+    INTERFACE_INCLUDE_DIRECTORIES ${_nolt_json_root})
+endif()
+set(nlohmann_json_FOUND TRUE)

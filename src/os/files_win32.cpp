@@ -1,0 +1,166 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "os/error.hpp"
+#include "os/files.hpp"
+
+namespace os {
+namespace {
+
+// Others may read, replace or delete the file while it is open, as on POSIX.
+constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+HANDLE as_handle(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
+
+std::expected<OutputFile, std::string> open_for_writing(const std::filesystem::path& path,
+                                                        DWORD disposition) {
+  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, disposition,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::unexpected(last_error_text());
+  return OutputFile(reinterpret_cast<std::intptr_t>(file));
+}
+
+class ReadHandle {
+ public:
+  explicit ReadHandle(HANDLE handle) : handle_(handle) {}
+  ReadHandle(const ReadHandle&) = delete;
+  ReadHandle& operator=(const ReadHandle&) = delete;
+  ~ReadHandle() {
+    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+  }
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+bool is_folder(const std::filesystem::path& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+}  // namespace
+
+std::expected<FileInfo, std::string> file_info(const std::filesystem::path& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+    return std::unexpected(last_error_text());
+  }
+  const std::uint64_t length =
+      (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  return FileInfo{length, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0};
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+  if (this != &other) {
+    // Not much to do if this close fails; callers who care close explicitly.
+    if (handle_ != -1) ::CloseHandle(as_handle(handle_));
+    handle_ = std::exchange(other.handle_, -1);
+  }
+  return *this;
+}
+
+OutputFile::~OutputFile() {
+  if (handle_ != -1) ::CloseHandle(as_handle(handle_));
+}
+
+std::expected<void, std::string> OutputFile::write_all(std::span<const char> bytes) {
+  if (handle_ == -1) return std::unexpected(system_error_text(ERROR_INVALID_HANDLE));
+  while (!bytes.empty()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    DWORD written = 0;
+    if (!::WriteFile(as_handle(handle_), bytes.data(), chunk, &written, nullptr)) {
+      return std::unexpected(last_error_text());
+    }
+    bytes = bytes.subspan(written);
+  }
+  return {};
+}
+
+std::expected<void, std::string> OutputFile::close() {
+  if (handle_ == -1) return {};
+  if (!::CloseHandle(as_handle(std::exchange(handle_, -1)))) {
+    return std::unexpected(last_error_text());
+  }
+  return {};
+}
+
+std::expected<OutputFile, std::string> create_exclusive(const std::filesystem::path& path) {
+  return open_for_writing(path, CREATE_NEW);
+}
+
+// Every file may be started on Windows; the flag has nothing to add there.
+std::expected<OutputFile, std::string> create_truncate(const std::filesystem::path& path,
+                                                       bool /*executable*/) {
+  return open_for_writing(path, CREATE_ALWAYS);
+}
+
+std::expected<std::string, std::string> read_file(const std::filesystem::path& path) {
+  ReadHandle file(::CreateFileW(path.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file.get() == INVALID_HANDLE_VALUE) return std::unexpected(last_error_text());
+  std::string content;
+  std::vector<char> buffer(65536);
+  for (;;) {
+    DWORD got = 0;
+    if (!::ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+      return std::unexpected(last_error_text());
+    }
+    if (got == 0) break;
+    content.append(buffer.data(), got);
+  }
+  return content;
+}
+
+std::expected<void, std::string> write_file(const std::filesystem::path& path,
+                                            std::string_view bytes) {
+  auto file = create_truncate(path);
+  if (!file) return std::unexpected(file.error());
+  if (auto written = file->write_all(bytes); !written) return written;
+  return file->close();
+}
+
+std::expected<void, std::string> copy_file_replace(const std::filesystem::path& from,
+                                                   const std::filesystem::path& to) {
+  if (!::CopyFileW(from.c_str(), to.c_str(), FALSE)) return std::unexpected(last_error_text());
+  return {};
+}
+
+std::expected<void, std::string> rename_replace(const std::filesystem::path& from,
+                                                const std::filesystem::path& to) {
+  if (!::MoveFileExW(from.c_str(), to.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return std::unexpected(last_error_text());
+  }
+  return {};
+}
+
+std::expected<void, std::string> delete_file(const std::filesystem::path& path) {
+  if (!::DeleteFileW(path.c_str())) return std::unexpected(last_error_text());
+  return {};
+}
+
+std::expected<void, std::string> create_folders(const std::filesystem::path& path) {
+  if (path.empty() || is_folder(path)) return {};
+  // The missing folders from the outermost in.
+  std::vector<std::filesystem::path> missing;
+  for (std::filesystem::path at = path; !at.empty() && !is_folder(at); at = at.parent_path()) {
+    missing.push_back(at);
+    if (at == at.parent_path()) break;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (::CreateDirectoryW(it->c_str(), nullptr)) continue;
+    const DWORD error = ::GetLastError();
+    // Another process may have made it meanwhile.
+    if (error == ERROR_ALREADY_EXISTS && is_folder(*it)) continue;
+    return std::unexpected(system_error_text(static_cast<int>(error)));
+  }
+  return {};
+}
+
+}  // namespace os

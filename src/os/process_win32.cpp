@@ -1,0 +1,294 @@
+#include <windows.h>
+
+#include <array>
+#include <memory>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "os/error.hpp"
+#include "os/process.hpp"
+#include "os/utf16_win32.hpp"
+
+namespace os {
+namespace {
+
+class Handle {
+ public:
+  Handle() = default;
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+  Handle& operator=(Handle&& other) noexcept {
+    reset(std::exchange(other.handle_, nullptr));
+    return *this;
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() { reset(); }
+
+  HANDLE get() const { return handle_; }
+  explicit operator bool() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
+  void reset(HANDLE handle = nullptr) {
+    if (*this) ::CloseHandle(handle_);
+    handle_ = handle;
+  }
+
+ private:
+  HANDLE handle_ = nullptr;
+};
+
+// The usual Windows rules, as the C runtime and CommandLineToArgvW read them back: an empty
+// argument or one with blanks goes in double quotes; an inner double quote becomes \"; the
+// backslashes before a double quote (or before the closing one) are doubled.
+void append_quoted(std::wstring& line, std::wstring_view arg) {
+  const bool quote = arg.empty() || arg.find_first_of(L" \t\n\v") != std::wstring_view::npos;
+  if (quote) line += L'"';
+  std::size_t backslashes = 0;
+  for (const wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"') backslashes = backslashes * 2 + 1;
+    line.append(backslashes, L'\\');
+    backslashes = 0;
+    line += c;
+  }
+  line.append(quote ? backslashes * 2 : backslashes, L'\\');
+  if (quote) line += L'"';
+}
+
+struct ChildStreams {
+  std::array<Handle, 3> child;  // what the child gets as stdin, stdout, stderr
+  Handle out;                   // parent's read ends of captured streams
+  Handle err;
+  bool redirected = false;
+};
+
+std::expected<Handle, std::string> inheritable_null(bool for_reading) {
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, TRUE};
+  HANDLE file =
+      ::CreateFileW(L"NUL", for_reading ? GENERIC_READ : GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, &attributes, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::unexpected(last_error_text());
+  return Handle(file);
+}
+
+// An inheritable copy of this process's own standard handle, or none when it has none.
+std::expected<Handle, std::string> inheritable_own(DWORD which) {
+  HANDLE own = ::GetStdHandle(which);
+  if (own == nullptr || own == INVALID_HANDLE_VALUE) return Handle();
+  HANDLE copy = nullptr;
+  if (!::DuplicateHandle(::GetCurrentProcess(), own, ::GetCurrentProcess(), &copy, 0, TRUE,
+                         DUPLICATE_SAME_ACCESS)) {
+    // A console handle of older systems cannot be duplicated; the child then gets none.
+    return Handle();
+  }
+  return Handle(copy);
+}
+
+std::expected<void, std::string> plan_stream(ChildStreams& streams, Stream stream, int index) {
+  static constexpr std::array<DWORD, 3> OWN = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE,
+                                               STD_ERROR_HANDLE};
+  if (stream == Stream::inherit) {
+    auto own = inheritable_own(OWN[static_cast<std::size_t>(index)]);
+    if (!own) return std::unexpected(own.error());
+    streams.child[static_cast<std::size_t>(index)] = std::move(*own);
+    return {};
+  }
+  streams.redirected = true;
+  if (stream == Stream::null_device || index == 0) {
+    auto null = inheritable_null(index == 0);
+    if (!null) return std::unexpected(null.error());
+    streams.child[static_cast<std::size_t>(index)] = std::move(*null);
+    return {};
+  }
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, TRUE};
+  HANDLE read_end = nullptr;
+  HANDLE write_end = nullptr;
+  if (!::CreatePipe(&read_end, &write_end, &attributes, 0)) {
+    return std::unexpected(last_error_text());
+  }
+  Handle reader(read_end);
+  streams.child[static_cast<std::size_t>(index)] = Handle(write_end);
+  // Only the child's end is inherited.
+  if (!::SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0)) {
+    return std::unexpected(last_error_text());
+  }
+  (index == 1 ? streams.out : streams.err) = std::move(reader);
+  return {};
+}
+
+struct AttributeListDelete {
+  void operator()(LPPROC_THREAD_ATTRIBUTE_LIST list) const {
+    ::DeleteProcThreadAttributeList(list);
+    ::HeapFree(::GetProcessHeap(), 0, list);
+  }
+};
+using AttributeList = std::unique_ptr<_PROC_THREAD_ATTRIBUTE_LIST, AttributeListDelete>;
+
+// Restricts inheritance to exactly these handles, so that a child started meanwhile from another
+// thread does not receive them too.
+std::expected<AttributeList, std::string> handle_list(std::array<HANDLE, 3>& handles,
+                                                      std::size_t count) {
+  SIZE_T size = 0;
+  ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+  auto* raw = static_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(::HeapAlloc(::GetProcessHeap(), 0, size));
+  if (raw == nullptr) return std::unexpected(system_error_text(ERROR_NOT_ENOUGH_MEMORY));
+  if (!::InitializeProcThreadAttributeList(raw, 1, 0, &size)) {
+    const std::string error = last_error_text();
+    ::HeapFree(::GetProcessHeap(), 0, raw);
+    return std::unexpected(error);
+  }
+  AttributeList list(raw);
+  if (!::UpdateProcThreadAttribute(list.get(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles.data(),
+                                   count * sizeof(HANDLE), nullptr, nullptr)) {
+    return std::unexpected(last_error_text());
+  }
+  return list;
+}
+
+struct Started {
+  Handle process;
+  Handle out;
+  Handle err;
+};
+
+std::expected<Started, std::string> spawn(std::wstring command_line, Stream in, Stream out,
+                                          Stream err,
+                                          const std::optional<std::filesystem::path>& working_dir) {
+  ChildStreams streams;
+  for (auto [stream, index] : {std::pair{in, 0}, std::pair{out, 1}, std::pair{err, 2}}) {
+    if (auto planned = plan_stream(streams, stream, index); !planned) {
+      return std::unexpected(planned.error());
+    }
+  }
+
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  DWORD flags = 0;
+  BOOL inherit = FALSE;
+  AttributeList list;
+  std::array<HANDLE, 3> handles{};
+  if (streams.redirected) {
+    // Standard handles are only handed over by inheritance once one of them is chosen.
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = streams.child[0].get();
+    startup.StartupInfo.hStdOutput = streams.child[1].get();
+    startup.StartupInfo.hStdError = streams.child[2].get();
+    std::size_t count = 0;
+    for (const auto& handle : streams.child) {
+      if (!handle) continue;
+      bool seen = false;
+      for (std::size_t i = 0; i < count; ++i) seen = seen || handles[i] == handle.get();
+      if (!seen) handles[count++] = handle.get();
+    }
+    if (count > 0) {
+      auto made = handle_list(handles, count);
+      if (!made) return std::unexpected(made.error());
+      list = std::move(*made);
+      startup.lpAttributeList = list.get();
+      startup.StartupInfo.cb = sizeof(STARTUPINFOEXW);
+      flags |= EXTENDED_STARTUPINFO_PRESENT;
+      inherit = TRUE;
+    }
+  } else {
+    startup.StartupInfo.cb = sizeof(STARTUPINFOW);
+  }
+
+  PROCESS_INFORMATION info{};
+  const std::wstring folder = working_dir ? working_dir->wstring() : std::wstring();
+  // CreateProcessW may write to the command line; the string owns a writable copy.
+  if (!::CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, inherit, flags, nullptr,
+                        working_dir ? folder.c_str() : nullptr, &startup.StartupInfo, &info)) {
+    return std::unexpected(last_error_text());
+  }
+  Handle thread(info.hThread);
+  return Started{Handle(info.hProcess), std::move(streams.out), std::move(streams.err)};
+}
+
+std::wstring command_line_for(const std::string& program, const std::vector<std::string>& args) {
+  std::wstring line;
+  append_quoted(line, to_utf16(program));
+  for (const auto& arg : args) {
+    line += L' ';
+    append_quoted(line, to_utf16(arg));
+  }
+  return line;
+}
+
+void read_all(const Handle& pipe, std::string& text) {
+  std::array<char, 65536> buffer{};
+  for (;;) {
+    DWORD got = 0;
+    if (!::ReadFile(pipe.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) ||
+        got == 0) {
+      return;
+    }
+    text.append(buffer.data(), got);
+  }
+}
+
+// Drains both captured streams at once so that a child filling one pipe never blocks.
+std::expected<void, std::string> read_to_end(Started& started, CapturedRun& run) {
+  std::thread err_reader;
+  if (started.err && started.out) {
+    try {
+      err_reader = std::thread([&] { read_all(started.err, run.err); });
+    } catch (const std::system_error& error) {
+      return std::unexpected(system_error_text(error.code().value()));
+    }
+  } else if (started.err) {
+    read_all(started.err, run.err);
+  }
+  if (started.out) read_all(started.out, run.out);
+  if (err_reader.joinable()) err_reader.join();
+  return {};
+}
+
+Stream uncaptured(Stream stream) {
+  return stream == Stream::capture ? Stream::null_device : stream;
+}
+
+}  // namespace
+
+std::expected<CapturedRun, std::string> run_and_wait(const ProcessSpec& request) {
+  auto started = spawn(command_line_for(request.program, request.args), request.in, request.out,
+                       request.err, request.working_dir);
+  if (!started) return std::unexpected(started.error());
+  CapturedRun run;
+  if (auto read = read_to_end(*started, run); !read) return std::unexpected(read.error());
+  if (::WaitForSingleObject(started->process.get(), INFINITE) != WAIT_OBJECT_0) {
+    return std::unexpected(last_error_text());
+  }
+  DWORD code = 0;
+  if (!::GetExitCodeProcess(started->process.get(), &code)) {
+    return std::unexpected(last_error_text());
+  }
+  run.status = ExitStatus{static_cast<int>(code), false};
+  return run;
+}
+
+std::expected<void, std::string> start_detached(const ProcessSpec& request) {
+  // A captured stream of a detached child has no reader; it gets the null device instead.
+  auto started = spawn(command_line_for(request.program, request.args), uncaptured(request.in),
+                       uncaptured(request.out), uncaptured(request.err), request.working_dir);
+  if (!started) return std::unexpected(started.error());
+  return {};
+}
+
+std::expected<void, std::string> start_detached_raw(const std::string& program,
+                                                    const std::string& raw_tail, Stream in,
+                                                    Stream out, Stream err) {
+  // The tail follows the program name and one blank unchanged: cmd reads its own syntax.
+  std::wstring line;
+  append_quoted(line, to_utf16(program));
+  line += L' ';
+  line += to_utf16(raw_tail);
+  auto started =
+      spawn(std::move(line), uncaptured(in), uncaptured(out), uncaptured(err), std::nullopt);
+  if (!started) return std::unexpected(started.error());
+  return {};
+}
+
+}  // namespace os
