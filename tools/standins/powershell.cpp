@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "os/files.hpp"
+#include "tools/standins/process_table.hpp"
 
 namespace {
 
@@ -101,10 +102,10 @@ bool ends_with_lnk(std::string_view path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const auto args = standins::utf8_arguments(argc, argv);
   std::optional<Shortcut> shortcut;
-  if (argc == 4 && std::string_view(argv[1]) == "-NoProfile" &&
-      std::string_view(argv[2]) == "-Command") {
-    shortcut = parse_script(argv[3]);
+  if (args.size() == 4 && args[1] == "-NoProfile" && args[2] == "-Command") {
+    shortcut = parse_script(args[3]);
   }
   if (!shortcut) {
     std::fputs("This powershell stand-in runs only the desktop shortcut script.\n", stderr);

@@ -1,37 +1,36 @@
 // taskkill for exactly /IM <name> /T /F: ends every process of that image name with its
 // descendants, by force.
-#include <signal.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <map>
 #include <string_view>
 #include <vector>
 
+#include "os/self.hpp"
 #include "tools/standins/process_table.hpp"
 
 int main(int argc, char** argv) {
-  if (argc != 5 || std::string_view(argv[1]) != "/IM" || std::string_view(argv[3]) != "/T" ||
-      std::string_view(argv[4]) != "/F" || argv[2][0] == '\0') {
+  const auto args = standins::utf8_arguments(argc, argv);
+  if (args.size() != 5 || args[1] != "/IM" || args[3] != "/T" || args[4] != "/F" ||
+      args[2].empty()) {
     std::fprintf(stderr,
                  "ERROR: Invalid argument/option - this stand-in takes only "
                  "/IM <name> /T /F.\r\n");
     return 1;
   }
-  const pid_t self = ::getpid();
+  const std::uint32_t self = os::current_pid();
   auto processes = standins::list_processes();
-  std::multimap<pid_t, pid_t> children;
+  std::multimap<std::uint32_t, std::uint32_t> children;
   for (const auto& entry : processes) children.emplace(entry.parent, entry.pid);
 
   // Each victim with the process whose tree brought it in (0 for the matched ones).
-  std::vector<std::pair<pid_t, pid_t>> victims;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> victims;
   for (const auto& entry : processes) {
-    if (entry.pid != self && !standins::matching_image_name(entry, argv[2]).empty()) {
+    if (entry.pid != self && !standins::matching_image_name(entry, args[2]).empty()) {
       victims.emplace_back(entry.pid, entry.parent);
     }
   }
   if (victims.empty()) {
-    std::fprintf(stderr, "ERROR: The process \"%s\" not found.\r\n", argv[2]);
+    std::fprintf(stderr, "ERROR: The process \"%s\" not found.\r\n", args[2].c_str());
     return 128;
   }
   // The whole tree is collected before anything ends, so reparented children are not missed.
@@ -45,14 +44,14 @@ int main(int argc, char** argv) {
   }
   int failures = 0;
   for (const auto& [pid, parent] : victims) {
-    if (::kill(pid, SIGKILL) == 0) {
+    if (standins::end_by_force(pid)) {
       std::printf(
-          "SUCCESS: The process with PID %d (child process of PID %d) has been "
+          "SUCCESS: The process with PID %u (child process of PID %u) has been "
           "terminated.\r\n",
-          static_cast<int>(pid), static_cast<int>(parent));
+          static_cast<unsigned>(pid), static_cast<unsigned>(parent));
     } else {
-      std::fprintf(stderr, "ERROR: The process with PID %d could not be terminated.\r\n",
-                   static_cast<int>(pid));
+      std::fprintf(stderr, "ERROR: The process with PID %u could not be terminated.\r\n",
+                   static_cast<unsigned>(pid));
       ++failures;
     }
   }

@@ -40,17 +40,17 @@ std::string grouped(std::uint64_t value) {
 
 // Windows' columns: image 25 left, PID 8 right, session name 16 left, session 11 right,
 // memory 12 right.
-void print_line(const std::string& image, pid_t pid, std::uint64_t rss_kib) {
-  std::printf("%-25s %8d %-16s %11d %12s\r\n", image.c_str(), static_cast<int>(pid), "Console", 1,
-              (grouped(rss_kib) + " K").c_str());
+void print_line(const std::string& image, std::uint32_t pid, std::uint64_t rss_kib) {
+  std::printf("%-25s %8u %-16s %11d %12s\r\n", image.c_str(), static_cast<unsigned>(pid), "Console",
+              1, (grouped(rss_kib) + " K").c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const auto args = standins::utf8_arguments(argc, argv);
   Filter filter;
-  if (argc != 4 || std::string_view(argv[1]) != "/FI" || std::string_view(argv[3]) != "/NH" ||
-      !parse_filter(argv[2], filter)) {
+  if (args.size() != 4 || args[1] != "/FI" || args[3] != "/NH" || !parse_filter(args[2], filter)) {
     std::fprintf(stderr,
                  "ERROR: Invalid argument/option - this stand-in takes only "
                  "/FI \"IMAGENAME eq <name>\" /NH or /FI \"PID eq <n>\" /NH.\r\n");

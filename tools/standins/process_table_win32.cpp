@@ -1,0 +1,80 @@
+#include <windows.h>
+// clang-format off
+#include <fcntl.h>
+#include <io.h>
+#include <psapi.h>
+#include <shellapi.h>
+#include <tlhelp32.h>
+// clang-format on
+
+#include <cstdio>
+#include <memory>
+
+#include "tools/standins/process_table.hpp"
+
+namespace standins {
+namespace {
+
+std::string narrow(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  const int length = static_cast<int>(wide.size());
+  const int needed =
+      ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(needed), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, text.data(), needed, nullptr, nullptr);
+  return text;
+}
+
+struct HandleClose {
+  void operator()(HANDLE handle) const { ::CloseHandle(handle); }
+};
+using OwnedHandle = std::unique_ptr<void, HandleClose>;
+
+// The working set in KiB, 0 when the process cannot be asked.
+std::uint64_t working_set_kib(std::uint32_t pid) {
+  OwnedHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  if (!process) return 0;
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  if (!::GetProcessMemoryInfo(process.get(), &counters, sizeof counters)) return 0;
+  return counters.WorkingSetSize / 1024;
+}
+
+}  // namespace
+
+std::vector<ProcessEntry> list_processes() {
+  std::vector<ProcessEntry> entries;
+  HANDLE raw = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (raw == INVALID_HANDLE_VALUE) return entries;
+  OwnedHandle snapshot(raw);
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = ::Process32FirstW(raw, &entry); more; more = ::Process32NextW(raw, &entry)) {
+    ProcessEntry listed;
+    listed.pid = entry.th32ProcessID;
+    listed.parent = entry.th32ParentProcessID;
+    listed.comm = narrow(entry.szExeFile);
+    listed.rss_kib = working_set_kib(entry.th32ProcessID);
+    entries.push_back(std::move(listed));
+  }
+  return entries;
+}
+
+bool end_by_force(std::uint32_t pid) {
+  OwnedHandle process(::OpenProcess(PROCESS_TERMINATE, FALSE, pid));
+  return process && ::TerminateProcess(process.get(), 1);
+}
+
+std::vector<std::string> utf8_arguments(int /*argc*/, char** /*argv*/) {
+  (void)::_setmode(::_fileno(stdout), _O_BINARY);
+  (void)::_setmode(::_fileno(stderr), _O_BINARY);
+  int count = 0;
+  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  std::vector<std::string> args;
+  if (wide == nullptr) return args;
+  for (int i = 0; i < count; ++i) args.push_back(narrow(wide[i]));
+  ::LocalFree(wide);
+  return args;
+}
+
+}  // namespace standins
