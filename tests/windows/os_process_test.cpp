@@ -1,0 +1,144 @@
+// Child processes through CreateProcessW: argument quoting read back by a real child, streams,
+// exit codes and start failures.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <sstream>
+
+#include "os/process.hpp"
+#include "tests/windows/win_support.hpp"
+
+namespace {
+
+std::string from_hex(const std::string& hex) {
+  std::string bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  }
+  return bytes;
+}
+
+struct Echoed {
+  std::string folder;
+  std::vector<std::string> args;
+};
+
+Echoed parse_echo(const std::string& out) {
+  Echoed echoed;
+  std::istringstream lines(out);
+  std::string line;
+  bool first = true;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (first) {
+      echoed.folder = from_hex(line);
+      first = false;
+    } else {
+      echoed.args.push_back(from_hex(line));
+    }
+  }
+  return echoed;
+}
+
+std::string echo_program() { return win_test::utf8(win_test::own_folder() / L"args-echo.exe"); }
+
+os::ProcessSpec capture_spec(std::string program, std::vector<std::string> args) {
+  os::ProcessSpec spec;
+  spec.program = std::move(program);
+  spec.args = std::move(args);
+  spec.in = os::Stream::null_device;
+  spec.out = os::Stream::capture;
+  spec.err = os::Stream::capture;
+  return spec;
+}
+
+TEST(WindowsProcess, EveryArgumentReachesTheChildUnchanged) {
+  const std::vector<std::string> cases = {
+      "",
+      "plain",
+      "two words",
+      "PID eq 123",
+      "IMAGENAME eq Nolt.exe",
+      "say \"hi\"",
+      "\"C:\\Apps\\Nolt Bootstrapper.exe\" --uninstall",
+      "back\\slash",
+      "a\\\\\"b",
+      "C:\\with space\\",
+      "C:\\trailing\\",
+      "tab\there",
+      "\\\\server\\share\\\"",
+      "T\xc3\xbcrk\xc3\xa7"
+      "e \xe2\x80\x99",
+  };
+  auto run = os::run_and_wait(capture_spec(echo_program(), cases));
+  ASSERT_TRUE(run) << run.error();
+  EXPECT_EQ(parse_echo(run->out).args, cases);
+  EXPECT_EQ(run->status.code, static_cast<int>(cases.size()));
+  EXPECT_FALSE(run->status.signaled);
+  EXPECT_EQ(run->err, "err\r\n");  // the child's C runtime writes text mode
+}
+
+TEST(WindowsProcess, ProgramPathWithSpacesAndAWorkingFolder) {
+  win_test::TempFolder folder;
+  const auto copy = folder / L"i\u00e7 klas\u00f6r\\args echo.exe";
+  std::filesystem::create_directories(copy.parent_path());
+  std::filesystem::copy_file(win_test::own_folder() / L"args-echo.exe", copy);
+  auto spec = capture_spec(win_test::utf8(copy), {"x"});
+  spec.working_dir = folder.path();
+  auto run = os::run_and_wait(spec);
+  ASSERT_TRUE(run) << run.error();
+  const auto echoed = parse_echo(run->out);
+  EXPECT_EQ(echoed.folder, folder.text());
+  EXPECT_EQ(echoed.args, std::vector<std::string>{"x"});
+}
+
+TEST(WindowsProcess, UncapturedStreamsAreNotRead) {
+  auto spec = capture_spec(echo_program(), {"a"});
+  spec.out = os::Stream::null_device;
+  auto run = os::run_and_wait(spec);
+  ASSERT_TRUE(run) << run.error();
+  EXPECT_EQ(run->out, "");
+  EXPECT_EQ(run->err, "err\r\n");  // the child's C runtime writes text mode
+  EXPECT_EQ(run->status.code, 1);
+}
+
+TEST(WindowsProcess, LargeOutputOnBothStreamsDoesNotBlock) {
+  // Well over a pipe's buffer on each stream, written alternately (text mode: CR LF).
+  auto run = os::run_and_wait(capture_spec(echo_program(), {"--flood"}));
+  ASSERT_TRUE(run) << run.error();
+  EXPECT_EQ(run->out.size(), 200u * 1001);
+  EXPECT_EQ(run->err.size(), 200u * 1001);
+  EXPECT_EQ(run->status.code, 0);
+}
+
+TEST(WindowsProcess, AMissingProgramIsAStartFailure) {
+  auto run = os::run_and_wait(capture_spec("no-such-program-anywhere", {}));
+  ASSERT_FALSE(run);
+  EXPECT_TRUE(run.error().ends_with(" (os error 2)")) << run.error();
+  auto detached = os::start_detached(capture_spec("no-such-program-anywhere", {}));
+  ASSERT_FALSE(detached);
+  EXPECT_TRUE(detached.error().ends_with(" (os error 2)")) << detached.error();
+}
+
+TEST(WindowsProcess, RawTailReachesCmdUnquoted) {
+  win_test::TempFolder folder;
+  const auto marker = folder / L"marker.txt";
+  // The tail's own quotes and redirection are cmd's to read; nothing is added around it.
+  ASSERT_TRUE(os::start_detached_raw("cmd", "/C echo raw> \"" + win_test::utf8(marker) + "\"",
+                                     os::Stream::null_device, os::Stream::null_device,
+                                     os::Stream::null_device));
+  // Generous: a loaded machine may take long to start cmd under Wine.
+  for (int i = 0; i < 300 && !std::filesystem::exists(marker); ++i) ::Sleep(100);
+  ::Sleep(200);
+  std::string text;
+  if (std::filesystem::exists(marker)) {
+    FILE* file = _wfopen(marker.c_str(), L"rb");
+    ASSERT_NE(file, nullptr);
+    char buffer[64] = {};
+    text.assign(buffer, std::fread(buffer, 1, sizeof buffer, file));
+    std::fclose(file);
+  }
+  EXPECT_EQ(text, "raw\r\n");
+}
+
+}  // namespace

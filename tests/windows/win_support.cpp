@@ -1,0 +1,58 @@
+#include "tests/windows/win_support.hpp"
+
+#include <windows.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <system_error>
+
+#include "os/process.hpp"
+#include "os/self.hpp"
+
+namespace win_test {
+
+TempFolder::TempFolder() {
+  static std::atomic<unsigned> counter{0};
+  const auto base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    auto candidate = base / (L"nolt-wtest-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                             std::to_wstring(counter++));
+    if (::CreateDirectoryW(candidate.c_str(), nullptr)) {
+      path_ = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a test folder");
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string TempFolder::text() const { return utf8(path_); }
+
+std::filesystem::path own_folder() {
+  auto own = os::own_executable_path();
+  if (!own) throw std::runtime_error(own.error());
+  return own->parent_path();
+}
+
+std::string utf8(const std::filesystem::path& path) {
+  const auto text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+ToolRun run_tool(const std::string& command_line) {
+  os::ProcessSpec spec;
+  spec.program = "cmd";
+  spec.args = {"/C", command_line};
+  spec.in = os::Stream::null_device;
+  spec.out = os::Stream::capture;
+  spec.err = os::Stream::capture;
+  auto run = os::run_and_wait(spec);
+  if (!run) return {};
+  return {run->status.code, run->out + run->err};
+}
+
+}  // namespace win_test

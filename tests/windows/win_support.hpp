@@ -1,0 +1,38 @@
+#pragma once
+// Helpers of the Windows suites: a fresh folder, the test program's own folder, wide-path text.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace win_test {
+
+// A fresh folder under the system's temp folder, removed with its content when the test ends.
+class TempFolder {
+ public:
+  TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  ~TempFolder();
+
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(std::wstring_view name) const { return path_ / name; }
+  // The folder's text as the program keeps it (UTF-8).
+  std::string text() const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The folder of the running test program, where the other Windows-built programs lie.
+std::filesystem::path own_folder();
+
+std::string utf8(const std::filesystem::path& path);
+
+// Runs a command line through the system's cmd and returns its output and exit code.
+struct ToolRun {
+  int code = -1;
+  std::string out;
+};
+ToolRun run_tool(const std::string& command_line);
+
+}  // namespace win_test
