@@ -125,10 +125,34 @@ std::expected<void, std::string> write_file(const std::filesystem::path& path,
   return file->close();
 }
 
-std::expected<void, std::string> copy_file_replace(const std::filesystem::path& from,
-                                                   const std::filesystem::path& to) {
-  if (!::CopyFileW(from.c_str(), to.c_str(), FALSE)) return std::unexpected(last_error_text());
-  return {};
+std::expected<void, std::string> copy_to_new_file(const std::filesystem::path& from,
+                                                  const std::filesystem::path& to) {
+  ReadHandle source(::CreateFileW(from.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (source.get() == INVALID_HANDLE_VALUE) return std::unexpected(last_error_text());
+  // CREATE_NEW refuses whatever stands there, a link included, and never follows one.
+  HANDLE raw = ::CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (raw == INVALID_HANDLE_VALUE) return std::unexpected(last_error_text());
+  OutputFile target(reinterpret_cast<std::intptr_t>(raw));
+  std::expected<void, std::string> copied;
+  std::vector<char> buffer(65536);
+  for (;;) {
+    DWORD got = 0;
+    if (!::ReadFile(source.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got,
+                    nullptr)) {
+      copied = std::unexpected(last_error_text());
+      break;
+    }
+    if (got == 0) break;
+    copied = target.write_all(std::span<const char>(buffer.data(), got));
+    if (!copied) break;
+  }
+  if (copied && !::FlushFileBuffers(raw)) copied = std::unexpected(last_error_text());
+  if (auto closed = target.close(); copied && !closed) copied = closed;
+  // Not much to do if this fails; the error that matters is the copy's.
+  if (!copied) ::DeleteFileW(to.c_str());
+  return copied;
 }
 
 std::expected<void, std::string> rename_replace(const std::filesystem::path& from,

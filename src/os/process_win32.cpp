@@ -148,6 +148,57 @@ std::expected<AttributeList, std::string> handle_list(std::array<HANDLE, 3>& han
   return list;
 }
 
+bool same_name_ignoring_ascii_case(std::wstring_view a, std::wstring_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](wchar_t c) { return c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+struct EnvironmentFree {
+  void operator()(wchar_t* block) const { ::FreeEnvironmentStringsW(block); }
+};
+
+// The inherited environment block with the extra variables put in place of those of the same
+// name; an empty result when there are none, so that the child simply inherits.
+std::expected<std::wstring, std::string> child_environment(const std::vector<EnvVar>& extra) {
+  if (extra.empty()) return std::wstring();
+  std::vector<std::pair<std::wstring, std::wstring>> wide;
+  for (const auto& var : extra) {
+    // A name holding "=" or any NUL cannot be written into an environment faithfully.
+    if (var.name.empty() ||
+        var.name.find_first_of(std::string_view("=\0", 2)) != std::string::npos ||
+        var.value.find('\0') != std::string::npos) {
+      return std::unexpected(system_error_text(ERROR_INVALID_PARAMETER));
+    }
+    wide.emplace_back(to_utf16(var.name), to_utf16(var.value));
+  }
+  std::unique_ptr<wchar_t, EnvironmentFree> own(::GetEnvironmentStringsW());
+  if (!own) return std::unexpected(last_error_text());
+  std::wstring block;
+  for (const wchar_t* entry = own.get(); *entry != L'\0';) {
+    const std::wstring_view text(entry);
+    entry += text.size() + 1;
+    // Names of the hidden per-drive entries ("=C:=C:\\") start with "=".
+    const std::wstring_view name = text.substr(0, text.find(L'=', 1));
+    bool replaced = false;
+    for (const auto& [extra_name, value] : wide) {
+      replaced = replaced || same_name_ignoring_ascii_case(extra_name, name);
+    }
+    if (replaced) continue;
+    block += text;
+    block += L'\0';
+  }
+  for (const auto& [name, value] : wide) {
+    block += name + L"=" + value;
+    block += L'\0';
+  }
+  block += L'\0';
+  return block;
+}
+
 struct Started {
   Handle process;
   Handle out;
@@ -156,7 +207,10 @@ struct Started {
 
 std::expected<Started, std::string> spawn(std::wstring command_line, Stream in, Stream out,
                                           Stream err,
-                                          const std::optional<std::filesystem::path>& working_dir) {
+                                          const std::optional<std::filesystem::path>& working_dir,
+                                          const std::vector<EnvVar>& extra_env) {
+  auto environment = child_environment(extra_env);
+  if (!environment) return std::unexpected(environment.error());
   ChildStreams streams;
   for (auto [stream, index] : {std::pair{in, 0}, std::pair{out, 1}, std::pair{err, 2}}) {
     if (auto planned = plan_stream(streams, stream, index); !planned) {
@@ -199,7 +253,9 @@ std::expected<Started, std::string> spawn(std::wstring command_line, Stream in, 
   PROCESS_INFORMATION info{};
   const std::wstring folder = working_dir ? working_dir->wstring() : std::wstring();
   // CreateProcessW may write to the command line; the string owns a writable copy.
-  if (!::CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, inherit, flags, nullptr,
+  if (!environment->empty()) flags |= CREATE_UNICODE_ENVIRONMENT;
+  if (!::CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, inherit, flags,
+                        environment->empty() ? nullptr : environment->data(),
                         working_dir ? folder.c_str() : nullptr, &startup.StartupInfo, &info)) {
     return std::unexpected(last_error_text());
   }
@@ -254,7 +310,7 @@ Stream uncaptured(Stream stream) {
 
 std::expected<CapturedRun, std::string> run_and_wait(const ProcessSpec& request) {
   auto started = spawn(command_line_for(request.program, request.args), request.in, request.out,
-                       request.err, request.working_dir);
+                       request.err, request.working_dir, request.extra_env);
   if (!started) return std::unexpected(started.error());
   CapturedRun run;
   if (auto read = read_to_end(*started, run); !read) return std::unexpected(read.error());
@@ -272,21 +328,23 @@ std::expected<CapturedRun, std::string> run_and_wait(const ProcessSpec& request)
 std::expected<void, std::string> start_detached(const ProcessSpec& request) {
   // A captured stream of a detached child has no reader; it gets the null device instead.
   auto started = spawn(command_line_for(request.program, request.args), uncaptured(request.in),
-                       uncaptured(request.out), uncaptured(request.err), request.working_dir);
+                       uncaptured(request.out), uncaptured(request.err), request.working_dir,
+                       request.extra_env);
   if (!started) return std::unexpected(started.error());
   return {};
 }
 
 std::expected<void, std::string> start_detached_raw(const std::string& program,
                                                     const std::string& raw_tail, Stream in,
-                                                    Stream out, Stream err) {
+                                                    Stream out, Stream err,
+                                                    const std::vector<EnvVar>& extra_env) {
   // The tail follows the program name and one blank unchanged: cmd reads its own syntax.
   std::wstring line;
   append_quoted(line, to_utf16(program));
   line += L' ';
   line += to_utf16(raw_tail);
-  auto started =
-      spawn(std::move(line), uncaptured(in), uncaptured(out), uncaptured(err), std::nullopt);
+  auto started = spawn(std::move(line), uncaptured(in), uncaptured(out), uncaptured(err),
+                       std::nullopt, extra_env);
   if (!started) return std::unexpected(started.error());
   return {};
 }

@@ -56,10 +56,14 @@ TEST(WindowsFiles, WriteReadRenameCopyDeleteWithNonAsciiNames) {
   EXPECT_EQ(read_back(second), "one");
   EXPECT_FALSE(std::filesystem::exists(first));
 
-  const auto copy = folder / L"kopya.txt";
-  ASSERT_TRUE(os::write_file(copy, "old content"));
-  ASSERT_TRUE(os::copy_file_replace(second, copy));
+  // A copy goes only to a new file; whatever stands there already stays.
+  const auto copy = folder / L"kopya \u00e7.txt";
+  ASSERT_TRUE(os::copy_to_new_file(second, copy));
   EXPECT_EQ(read_back(copy), "one");
+  ASSERT_TRUE(os::write_file(second, "changed"));
+  expect_system_error(error_of(os::copy_to_new_file(second, copy)), ERROR_FILE_EXISTS);
+  EXPECT_EQ(read_back(copy), "one");
+  expect_system_error(error_of(os::copy_to_new_file(second, folder.path())), ERROR_FILE_EXISTS);
 
   ASSERT_TRUE(os::delete_file(copy));
   EXPECT_FALSE(std::filesystem::exists(copy));
@@ -91,7 +95,7 @@ TEST(WindowsFiles, MissingFilesAndFoldersGiveTheirWindowsCodes) {
       error_of(os::delete_file(missing)),
       error_of(os::last_write_time_100ns(missing)),
       error_of(os::rename_replace(missing, folder / L"x")),
-      error_of(os::copy_file_replace(missing, folder / L"x")),
+      error_of(os::copy_to_new_file(missing, folder / L"x")),
   };
   for (const auto& error : errors) expect_system_error(error, ERROR_FILE_NOT_FOUND);
   expect_system_error(error_of(os::write_file(folder / L"no\\such\\folder.txt", "x")),

@@ -142,3 +142,26 @@ TEST(WindowsProcess, RawTailReachesCmdUnquoted) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WindowsProcess, ExtraEnvironmentReplacesAVariableWhateverItsLetterCase) {
+  ASSERT_TRUE(::SetEnvironmentVariableW(L"NOLT_WTEST_VALUE", L"inherited"));
+  os::ProcessSpec spec;
+  spec.program = "cmd";
+  spec.args = {"/C", "echo [%NOLT_WTEST_VALUE%] [%NOLT_WTEST_OTHER%]"};
+  spec.in = os::Stream::null_device;
+  spec.out = os::Stream::capture;
+  spec.extra_env = {{"nolt_wtest_value", "given value"}, {"NOLT_WTEST_OTHER", "second"}};
+  auto run = os::run_and_wait(spec);
+  ::SetEnvironmentVariableW(L"NOLT_WTEST_VALUE", nullptr);
+  ASSERT_TRUE(run) << run.error();
+  EXPECT_EQ(run->out, "[given value] [second]\r\n");
+
+  spec.extra_env = {{"BAD=NAME", "x"}};
+  auto refused = os::run_and_wait(spec);
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().ends_with(" (os error 87)")) << refused.error();
+}
+
+}  // namespace
