@@ -1,6 +1,8 @@
 // The window icon from the program's own icon resource, as Windows scales it.
 #include <windows.h>
 
+#include <utility>
+
 #include "host/window_icon.hpp"
 
 namespace host {
@@ -31,34 +33,52 @@ struct ScreenDc {
 int large_icon_size() { return ::GetSystemMetrics(SM_CXICON); }
 
 std::optional<WindowIcon> load_default_window_icon() {
-  int size = large_icon_size();
-  if (size < 1) size = 32;
+  int width = large_icon_size();
+  int height = ::GetSystemMetrics(SM_CYICON);
+  if (width < 1) width = 32;
+  if (height < 1) height = 32;
   IconHandles handles;
   handles.icon = static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr),
                                                  MAKEINTRESOURCEW(PROGRAM_ICON_ID), IMAGE_ICON,
-                                                 size, size, LR_DEFAULTCOLOR));
-  // A missing icon only leaves the window without one.
+                                                 width, height, LR_CREATEDIBSECTION));
+  // (Wine hands out no colour bitmap for an icon loaded without LR_CREATEDIBSECTION.)
+  // A missing icon, or a monochrome one, only leaves the window without one.
   if (handles.icon == nullptr || !::GetIconInfo(handles.icon, &handles.info) ||
       handles.info.hbmColor == nullptr) {
     return std::nullopt;
   }
-  BITMAPINFO format{};
-  format.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  format.bmiHeader.biWidth = size;
-  format.bmiHeader.biHeight = -size;  // top-down rows
-  format.bmiHeader.biPlanes = 1;
-  format.bmiHeader.biBitCount = 32;
-  format.bmiHeader.biCompression = BI_RGB;
-  WindowIcon icon{static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(size),
-                  std::vector<unsigned char>(static_cast<std::size_t>(size) * size * 4)};
   ScreenDc screen;
-  if (screen.dc == nullptr ||
-      ::GetDIBits(screen.dc, handles.info.hbmColor, 0, static_cast<UINT>(size), icon.rgba.data(),
-                  &format, DIB_RGB_COLORS) != size) {
-    return std::nullopt;
+  if (screen.dc == nullptr) return std::nullopt;
+  auto read = [&](HBITMAP bitmap, std::vector<unsigned char>& pixels) {
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    format.bmiHeader.biWidth = width;
+    format.bmiHeader.biHeight = -height;  // top-down rows
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    pixels.assign(static_cast<std::size_t>(width) * height * 4, 0);
+    return ::GetDIBits(screen.dc, bitmap, 0, static_cast<UINT>(height), pixels.data(), &format,
+                       DIB_RGB_COLORS) == height;
+  };
+  WindowIcon icon{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), {}};
+  if (!read(handles.info.hbmColor, icon.rgba)) return std::nullopt;
+  bool any_alpha = false;
+  for (std::size_t at = 3; at < icon.rgba.size() && !any_alpha; at += 4) {
+    any_alpha = icon.rgba[at] != 0;
   }
-  for (std::size_t at = 0; at < icon.rgba.size(); at += 4)
+  if (!any_alpha) {
+    // An icon without alpha: the mask says which pixels are transparent.
+    std::vector<unsigned char> mask;
+    if (handles.info.hbmMask == nullptr || !read(handles.info.hbmMask, mask)) return std::nullopt;
+    for (std::size_t at = 0; at < icon.rgba.size(); at += 4) {
+      icon.rgba[at + 3] = mask[at] == 0 ? 255 : 0;
+    }
+  }
+  // Blue, green, red, alpha becomes red, green, blue, alpha.
+  for (std::size_t at = 0; at < icon.rgba.size(); at += 4) {
     std::swap(icon.rgba[at], icon.rgba[at + 2]);
+  }
   return icon;
 }
 
