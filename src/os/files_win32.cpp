@@ -90,7 +90,10 @@ std::expected<void, std::string> OutputFile::close() {
   return {};
 }
 
-std::expected<OutputFile, std::string> create_exclusive(const std::filesystem::path& path) {
+// CREATE_NEW refuses whatever stands there, a link included, and never follows one. Every file
+// may be started on Windows; the flag has nothing to add there.
+std::expected<OutputFile, std::string> create_exclusive(const std::filesystem::path& path,
+                                                        bool /*executable*/) {
   return open_for_writing(path, CREATE_NEW);
 }
 
