@@ -1,0 +1,47 @@
+#include "tests/windows/registry.hpp"
+
+#include <sstream>
+#include <vector>
+
+#include "os/process.hpp"
+
+namespace win_test {
+namespace {
+
+os::CapturedRun reg(std::vector<std::string> args) {
+  os::ProcessSpec spec;
+  spec.program = "reg";
+  spec.args = std::move(args);
+  spec.in = os::Stream::null_device;
+  spec.out = os::Stream::capture;
+  spec.err = os::Stream::capture;
+  auto run = os::run_and_wait(spec);
+  if (!run) return os::CapturedRun{{-1, false}, "", run.error()};
+  return *run;
+}
+
+}  // namespace
+
+std::optional<std::string> reg_value(const std::string& key, const std::string& name) {
+  const auto run = reg({"query", key, "/v", name});
+  if (run.status.code != 0) return std::nullopt;
+  // "    <name>    REG_SZ    <data>"
+  const std::string head = "    " + name + "    REG_SZ    ";
+  std::istringstream lines(run.out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.starts_with(head)) return line.substr(head.size());
+  }
+  return std::nullopt;
+}
+
+bool reg_key_exists(const std::string& key) { return reg({"query", key}).status.code == 0; }
+
+bool reg_set(const std::string& key, const std::string& name, const std::string& data) {
+  return reg({"add", key, "/v", name, "/t", "REG_SZ", "/d", data, "/f"}).status.code == 0;
+}
+
+void reg_delete(const std::string& key) { (void)reg({"delete", key, "/f"}); }
+
+}  // namespace win_test
