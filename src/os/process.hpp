@@ -18,7 +18,8 @@ struct EnvVar {
 };
 
 struct ProcessSpec {
-  // A bare name is looked up on PATH; a name with a "/" is used as a path.
+  // A bare name is looked up on this process's PATH (extra_env plays no part in the lookup); a
+  // name with a "/" is used as a path.
   std::string program;
   std::vector<std::string> args;
   Stream in = Stream::inherit;

@@ -7,10 +7,9 @@
 #include <fstream>
 #include <thread>
 
+#include "lock_fixture.hpp"
 #include "os/process.hpp"
 #include "os/self.hpp"
-#include "tests/support/child_process.hpp"
-#include "user_env.hpp"
 
 namespace shell {
 namespace {
@@ -53,24 +52,6 @@ TEST(LockContent, UnsignedDecimalWithOptionalPlus) {
   };
   for (const auto& [text, pid] : cases) EXPECT_EQ(parse_lock_pid(text), pid) << text;
 }
-
-class LockTest : public ::testing::Test {
- protected:
-  shell_test::UserEnv user;
-  std::filesystem::path lock = user.temp() / "nolt-bootstrapper.lock";
-  std::string own_pid_line = std::to_string(os::current_pid()) + "\n";
-
-  void write_lock(const std::string& bytes, std::chrono::seconds age = 0s) {
-    std::ofstream(lock, std::ios::binary) << bytes;
-    std::filesystem::last_write_time(lock, std::filesystem::file_time_type::clock::now() - age);
-  }
-  // tasklist lists the id when /proc knows it.
-  void add_live_tasklist() {
-    user.tools.add("tasklist",
-                   "n=${2#PID eq }; [ -d /proc/$n ] && echo \"fake.exe  $n Console  1  1.024 K\"\n"
-                   "exit 0");
-  }
-};
 
 TEST_F(LockTest, NoLockFileIsAcquiredWithTheOwnId) {
   add_live_tasklist();
@@ -170,89 +151,6 @@ TEST_F(LockTest, WriteLockPidWritesDigitsAndOneLineFeed) {
   EXPECT_TRUE(write_lock_pid(*file, 4294967295u));
   ASSERT_TRUE(file->close());
   EXPECT_EQ(file_text(lock), "4294967295\n");
-}
-
-struct RaceResult {
-  int acquired = 0;
-  int refused = 0;
-  int broken = 0;
-};
-
-// Starts the copies of the lock probe at one moment; the winner holds the lock until every other
-// copy has had its try, then releases it.
-RaceResult race(const shell_test::UserEnv& user, int copies) {
-  const auto go = user.root() / "go";
-  const auto done = user.root() / "done";
-  std::filesystem::remove(go);
-  std::filesystem::remove(done);
-  std::atomic<int> acquired{0}, refused{0}, broken{0};
-  std::vector<std::thread> threads;
-  for (int i = 0; i < copies; ++i) {
-    threads.emplace_back([&] {
-      os::ProcessSpec request;
-      request.program = LOCK_PROBE_PATH;
-      request.args = {go.string(), done.string()};
-      const auto run = os::run_and_wait(request);
-      if (!run) {
-        ++broken;
-      } else if (run->status.code == 0) {
-        ++acquired;
-      } else if (run->status.code == 3) {
-        ++refused;
-      } else {
-        ++broken;
-      }
-    });
-  }
-  std::this_thread::sleep_for(300ms);
-  std::ofstream(go) << "go";
-  // Generous: twenty processes and their tasklist runs on a loaded machine.
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (refused.load() + broken.load() < copies - 1 &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(10ms);
-  }
-  std::ofstream(done) << "done";
-  for (auto& thread : threads) thread.join();
-  return {acquired.load(), refused.load(), broken.load()};
-}
-
-// Twenty copies started at the same moment: the exclusive create lets exactly one in.
-TEST_F(LockTest, RaceOfTwentyProcessesHasOneWinner) {
-  add_live_tasklist();
-  const auto result = race(user, 20);
-  EXPECT_EQ(result.acquired, 1);
-  EXPECT_EQ(result.refused, 19);
-  EXPECT_EQ(result.broken, 0);
-  EXPECT_FALSE(std::filesystem::exists(lock));  // the winner released it
-}
-
-// Twenty copies over a lock file left behind, by a holder that no longer runs (what a crash
-// leaves) or written more than a minute ago: however their takeovers interleave, one gets in.
-TEST_F(LockTest, RaceOverAnAbandonedLockHasOneWinner) {
-  add_live_tasklist();
-  test_support::ChildProcess ended({"/bin/true"});
-  const pid_t dead = ended.pid();
-  ended.wait();
-  const struct {
-    const char* name;
-    std::string content;
-    std::chrono::seconds age;
-  } cases[] = {
-      {"holder gone", std::to_string(dead) + "\n", 0s},
-      {"stale, holder alive", own_pid_line, 61s},
-  };
-  for (const auto& c : cases) {
-    for (int round = 1; round <= 5; ++round) {
-      SCOPED_TRACE(std::string(c.name) + ", round " + std::to_string(round));
-      write_lock(c.content, c.age);
-      const auto result = race(user, 20);
-      EXPECT_EQ(result.acquired, 1);
-      EXPECT_EQ(result.refused, 19);
-      EXPECT_EQ(result.broken, 0);
-      EXPECT_FALSE(std::filesystem::exists(lock));
-    }
-  }
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!std::filesystem::exists(go)) {
     if (std::chrono::steady_clock::now() > deadline) return 2;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   const auto lock = shell::acquire_instance_lock();
   if (!lock) return 3;
