@@ -68,12 +68,17 @@ void report_run_result(const EventSink& sink, const RunResult& result) {
   }
 }
 
+void run_and_report(const EventSink& sink, const InstallRequest& request,
+                    const RunSettings& settings) {
+  report_run_result(sink, run_install_with(sink, request, settings));
+}
+
 void install_worker(EventSink sink, InstallRequest request) {
-  report_run_result(sink, run_install(sink, request));
+  run_and_report(sink, request, builtin_run_settings());
 }
 
 void check_worker(EventSink sink, InstallRequest request) {
-  report_run_result(sink, run_install(sink, request));
+  run_and_report(sink, request, builtin_run_settings());
 }
 
 }  // namespace engine

@@ -44,6 +44,10 @@ RunResult run_install_with(const EventSink& sink, const InstallRequest& request,
 // The workers' closing event for a failed run; nothing for a success.
 void report_run_result(const EventSink& sink, const RunResult& result);
 
+// What both workers do, with the given settings: one run, then its closing event.
+void run_and_report(const EventSink& sink, const InstallRequest& request,
+                    const RunSettings& settings);
+
 inline constexpr std::string_view INSTALLED_COPY_NAME = "Nolt Bootstrapper.exe";
 
 // The listed files to fetch, in manifest order: missing ones (or unreadable metadata), and

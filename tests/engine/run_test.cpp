@@ -8,11 +8,13 @@
 #include <functional>
 #include <future>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "tests/engine/run_harness.hpp"
 #include "tests/engine/test_files.hpp"
 #include "tests/support/child_process.hpp"
+#include "tests/support/https_server.hpp"
 
 namespace engine {
 namespace {
@@ -507,25 +509,20 @@ TEST_F(RunTest, LengthOtherThanListedEndsTheRunWithAnError) {
   EXPECT_FALSE(fs::exists(fs::path(dir) / "b.bin"));
 }
 
-// The two thread bodies with the program's own settings: the built-in endpoint cannot be reached
-// from the tests, so each sends the two status texts and one "error".
+// The workers' body against an endpoint where nothing listens: the two status texts, then one
+// "error" naming the version file's URL.
 TEST(Workers, ReportAFailedRunAsAnErrorEvent) {
-  if (!std::string_view(DEFAULT_BASE_URL).ends_with(".invalid")) {
-    GTEST_SKIP() << "this build has a reachable built-in endpoint";
-  }
   engine_test::FakeTools tools;
-  for (auto worker : {&install_worker, &check_worker}) {
-    engine_test::EventRecorder events;
-    worker(events.sink(), InstallRequest{"unused"});
-    const auto lines = events.summary();
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0], "status Nolt kontrol ediliyor…");
-    EXPECT_EQ(lines[1], "status Sürüm bilgisi alınıyor…");
-    EXPECT_TRUE(lines[2].starts_with("error version.json: " + std::string(DEFAULT_BASE_URL) +
-                                     "/version.json: "))
-        << lines[2];
-    EXPECT_FALSE(fs::exists("unused"));
-  }
+  const std::string base = "https://127.0.0.1:" + std::to_string(test_support::closed_port());
+  engine_test::EventRecorder events;
+  run_and_report(events.sink(), InstallRequest{"unused"},
+                 RunSettings{base, &net::builtin_roots()});
+  const auto lines = events.summary();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "status Nolt kontrol ediliyor…");
+  EXPECT_EQ(lines[1], "status Sürüm bilgisi alınıyor…");
+  EXPECT_TRUE(lines[2].starts_with("error version.json: " + base + "/version.json: ")) << lines[2];
+  EXPECT_FALSE(fs::exists("unused"));
 }
 
 TEST(ReportRunResult, MapsCancelledToTheStatusAndAnythingElseToError) {

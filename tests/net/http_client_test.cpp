@@ -143,17 +143,10 @@ TEST_F(HttpClient, SendsExactlyTheFourHeaderFields) {
   EXPECT_EQ(requests[0].headers, expected);
 }
 
-// A port where nothing listens, found by binding one and letting it go.
-std::uint16_t closed_port() {
-  boost::asio::io_context io;
-  boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::address_v4::loopback(), 0});
-  return acceptor.local_endpoint().port();
-}
-
 TEST_F(HttpClient, ProxySettingsOfTheEnvironmentAreIgnored) {
   server.on("/direct", ts::text(200, "direct"));
   ts::ScopedEnv env;
-  const std::string proxy = "http://127.0.0.1:" + std::to_string(closed_port());
+  const std::string proxy = "http://127.0.0.1:" + std::to_string(ts::closed_port());
   for (const char* name :
        {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) {
     env.set(name, proxy);
@@ -428,7 +421,7 @@ TEST(HttpClientTls, BuiltInRootsDoNotTrustTheTestCa) {
 }
 
 TEST(HttpClientFailures, RequestsThatNeverGetAResponse) {
-  const std::string refused_url = "https://127.0.0.1:" + std::to_string(closed_port()) + "/";
+  const std::string refused_url = "https://127.0.0.1:" + std::to_string(ts::closed_port()) + "/";
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"", "Bad URL: failed to parse URL: RelativeUrlWithoutBase: relative URL without a base"},
       {"https://a b/",

@@ -154,6 +154,12 @@ Reply truncated(std::string body, std::size_t announced, bool close_notify) {
 
 Reply raw(std::string bytes) { return Reply{{std::move(bytes)}}; }
 
+std::uint16_t closed_port() {
+  asio::io_context io;
+  asio::ip::tcp::acceptor acceptor(io, {asio::ip::address_v4::loopback(), 0});
+  return acceptor.local_endpoint().port();
+}
+
 Reply stall(std::string bytes) {
   Reply reply{{std::move(bytes)}};
   reply.hold_open = true;

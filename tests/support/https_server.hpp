@@ -67,6 +67,9 @@ Reply stall(std::string bytes = "");
 // gzip coding of data (one member), for handlers and for expected values.
 std::string gzip(std::string_view data);
 
+// A port on 127.0.0.1 where nothing listens, found by binding one and letting it go.
+std::uint16_t closed_port();
+
 // The server's certificate. The test CA in ca_pem() is the only root clients should be given.
 enum class Certificate {
   valid,                 // leaf for 127.0.0.1 and localhost, signed by the test CA
