@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/utf8_lossy.hpp"
 #include "main/text.hpp"
 #include "os/clock.hpp"
 #include "os/file_lock.hpp"
@@ -62,7 +63,7 @@ bool holder_is_alive(std::uint32_t pid) {
   const auto run = os::run_and_wait(request);
   // Unable to ask counts as alive: better refuse than run twice.
   if (!run) return true;
-  return decode_utf8_lossy(run->out).find(digits) != std::string::npos;
+  return engine::decode_utf8_lossy(run->out).find(digits) != std::string::npos;
 }
 
 }  // namespace

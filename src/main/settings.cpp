@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 
+#include "engine/utf8_lossy.hpp"
 #include "main/text.hpp"
 #include "os/files.hpp"
 #include "os/folders.hpp"
@@ -45,7 +46,7 @@ std::string roaming_base(std::string_view base_when_unknown) {
 
 ConfigDocument default_document() {
   ConfigDocument document = ConfigDocument::object();
-  document["installDir"] = decode_utf8_lossy(DEFAULT_INSTALL_FOLDER("."));
+  document["installDir"] = engine::decode_utf8_lossy(DEFAULT_INSTALL_FOLDER("."));
   return document;
 }
 
@@ -95,7 +96,7 @@ nlohmann::json& install_dir_entry(ConfigDocument& document) {
 
 void save_config(std::string_view install_folder) {
   ConfigDocument document = load_config();
-  install_dir_entry(document) = decode_utf8_lossy(install_folder);
+  install_dir_entry(document) = engine::decode_utf8_lossy(std::string(install_folder));
   const std::string text = format_config(document);
   if (text.empty()) return;
 

@@ -1,5 +1,6 @@
 #pragma once
 // UTF-8 checks and the Unicode White_Space trim shared by the settings, the lock and the commands.
+// Decoding with replacement is engine::decode_utf8_lossy.
 #include <string>
 #include <string_view>
 
@@ -10,8 +11,5 @@ bool is_valid_utf8(std::string_view text);
 
 // Drops Unicode White_Space characters at both ends; bytes that are not valid UTF-8 stay.
 std::string_view trim_unicode_whitespace(std::string_view text);
-
-// Each invalid byte becomes U+FFFD.
-std::string decode_utf8_lossy(std::string_view bytes);
 
 }  // namespace shell
