@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "os/ascii_text.hpp"
 #include "os/folders.hpp"
 
 namespace engine {
@@ -28,15 +29,13 @@ bool is_drive(std::string_view part) {
          ((part[0] >= 'a' && part[0] <= 'z') || (part[0] >= 'A' && part[0] <= 'Z'));
 }
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // The path as comparable pieces: an optional drive, a root marker, then the named components.
 std::vector<std::string> comparable(std::string_view path) {
   std::vector<std::string> out;
   auto parts = components(path);
   std::size_t first = 0;
   if (!parts.empty() && is_drive(parts[0])) {
-    out.push_back({ascii_lower(parts[0][0]), ':'});
+    out.push_back({os::ascii_lower(parts[0][0]), ':'});
     path.remove_prefix(2);
     first = 1;
   }
@@ -51,7 +50,7 @@ std::vector<std::string> comparable(std::string_view path) {
 std::vector<std::string> folded(std::string_view path) {
   auto parts = comparable(path);
   for (auto& part : parts) {
-    for (char& c : part) c = ascii_lower(c);
+    for (char& c : part) c = os::ascii_lower(c);
   }
   return parts;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/asset_hash.hpp"
+#include "os/ascii_text.hpp"
 
 namespace host {
 
@@ -57,7 +58,7 @@ std::expected<AssetResponse, std::string> serve_asset(const EmbeddedAssets& asse
                                                       std::string_view request_path);
 
 // The request rules' parts, exposed for the host and for tests.
-std::string percent_decode(std::string_view text);
+using os::percent_decode;
 std::string media_type_for(std::string_view path, std::span<const unsigned char> content);
 
 }  // namespace host

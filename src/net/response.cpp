@@ -2,6 +2,7 @@
 #include <boost/beast/http/read.hpp>
 
 #include "net/response_impl.hpp"
+#include "os/ascii_text.hpp"
 #include "os/error.hpp"
 
 namespace net {
@@ -12,11 +13,7 @@ namespace http = boost::beast::http;
 std::string trimmed_lowercase(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
+  return os::ascii_lowercase(text);
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 // The basic URL parser of the URL Standard (without state overrides) and its serialiser.
 #include "net/url.hpp"
 
-#include <cctype>
 #include <cstdint>
 
 #include "net/url_text.hpp"
+#include "os/ascii_text.hpp"
 
 namespace net {
 namespace {
@@ -122,7 +122,7 @@ class Parser {
     switch (state_) {
       case State::scheme_start:
         if (is_alpha(c)) {
-          buffer_ += static_cast<char>(std::tolower(c));
+          buffer_ += os::ascii_lower(static_cast<char>(c));
           state_ = State::scheme;
         } else {
           state_ = State::no_scheme;
@@ -132,7 +132,7 @@ class Parser {
 
       case State::scheme:
         if (is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.') {
-          buffer_ += static_cast<char>(std::tolower(c));
+          buffer_ += os::ascii_lower(static_cast<char>(c));
         } else if (c == ':') {
           url_.scheme = std::move(buffer_);
           buffer_.clear();

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "os/ascii_text.hpp"
+
 namespace net {
 
 // The percent-encode sets of the URL Standard; each holds the ones before it, except that the
@@ -13,12 +15,10 @@ bool needs_encoding(unsigned char c, EncodeSet set);
 // Every byte of text in set becomes "%XX" (upper-case hex).
 std::string percent_encode(std::string_view text, EncodeSet set);
 void append_percent_encoded(std::string& out, unsigned char c, EncodeSet set);
-// "%XX" becomes its byte; a "%" not followed by two hex digits stays.
-std::string percent_decode(std::string_view text);
+using os::ascii_lowercase;
+using os::hex_digit_value;
+using os::percent_decode;
 
-// The value of a hex digit, or -1.
-int hex_digit_value(char c);
-std::string ascii_lowercase(std::string_view text);
 bool is_valid_utf8(std::string_view text);
 
 }  // namespace net

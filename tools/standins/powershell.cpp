@@ -1,12 +1,12 @@
 // powershell for exactly -NoProfile -Command <the WScript.Shell shortcut script>; the shortcut is
 // written as a small text file holding its four properties as key=value lines.
 #include <array>
-#include <cctype>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "os/ascii_text.hpp"
 #include "os/files.hpp"
 #include "tools/standins/process_table.hpp"
 
@@ -94,9 +94,7 @@ std::optional<Shortcut> parse_script(std::string_view script) {
 
 bool ends_with_lnk(std::string_view path) {
   if (path.size() < 4) return false;
-  std::string tail(path.substr(path.size() - 4));
-  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return tail == ".lnk";
+  return os::equal_ignoring_ascii_case(path.substr(path.size() - 4), ".lnk");
 }
 
 }  // namespace

@@ -2,11 +2,11 @@
 
 #include <unistd.h>
 
-#include <cctype>
 #include <charconv>
 #include <sstream>
 #include <system_error>
 
+#include "os/ascii_text.hpp"
 #include "os/files.hpp"
 #include "os/folders.hpp"
 
@@ -68,14 +68,7 @@ std::vector<std::string_view> split_tabs(std::string_view line) {
 }  // namespace
 
 bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
+  return os::equal_ignoring_ascii_case(a, b);
 }
 
 std::expected<std::filesystem::path, std::string> registry_file_path() {
