@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/compiled_data.hpp"
+#include "os/fatal.hpp"
 
 namespace host {
 namespace {
@@ -13,9 +14,7 @@ using nlohmann::json;
 
 // The compiled-in configuration is part of the program; if it is broken, nothing can run.
 [[noreturn]] void broken(std::string_view what) {
-  std::fprintf(stderr, "broken application context: %.*s\n", static_cast<int>(what.size()),
-               what.data());
-  std::abort();
+  os::fatal_error("broken application context", what);
 }
 
 template <typename T>

@@ -31,7 +31,8 @@ class GtkHost final : public Host {
   }
 
   int run(const std::vector<std::string>& args) override {
-    if (context_ == nullptr) gtk::fatal("cannot run the window application", "it was not built");
+    if (context_ == nullptr)
+      gtk::fatal_error("cannot run the window application", "it was not built");
     auto link = std::make_shared<gtk::LoopLink>();
     gtk::Runtime runtime;
     runtime.context = context_.get();
@@ -44,11 +45,11 @@ class GtkHost final : public Host {
 
     if (gtk::automation_requested(args)) gtk::enable_automation(web_context_.get(), runtime);
     if (auto created = gtk::create_main_window(runtime, web_context_.get()); !created) {
-      gtk::fatal("cannot set up the window application", created.error());
+      gtk::fatal_error("cannot set up the window application", created.error());
     }
     if (setup_hook_) {
       if (auto setup = setup_hook_(runtime.app); !setup) {
-        gtk::fatal("the setup hook failed", setup.error());
+        gtk::fatal_error("the setup hook failed", setup.error());
       }
     }
     if (!runtime.ending) g_main_loop_run(loop_);

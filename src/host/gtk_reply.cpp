@@ -1,17 +1,7 @@
-#include <cstdio>
-#include <cstdlib>
-
 #include "host/command_errors.hpp"
 #include "host/gtk_runtime.hpp"
 
 namespace host::gtk {
-
-void fatal(std::string_view message, std::string_view error) {
-  std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(message.size()), message.data(),
-               static_cast<int>(error.size()), error.data());
-  std::fflush(stderr);
-  std::abort();
-}
 
 Reply::Reply(WebKitScriptMessageReply* reply, JSCContext* js_context, std::string command)
     : reply_(webkit_script_message_reply_ref(reply)),

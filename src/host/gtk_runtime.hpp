@@ -9,15 +9,15 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "host/app_context.hpp"
 #include "host/host.hpp"
+#include "os/fatal.hpp"
 
 namespace host::gtk {
 
@@ -41,7 +41,7 @@ struct GdkEventFree {
 };
 
 // Ends the process at once with a report on standard error.
-[[noreturn]] void fatal(std::string_view message, std::string_view error);
+using os::fatal_error;
 
 // The answer channel of one page call. Answers at most once; dropped unanswered, it rejects, so
 // no promise of the page is left pending.

@@ -5,10 +5,10 @@
 #include <system_error>
 #include <thread>
 
-#include "main/fatal.hpp"
 #include "main/install_folder.hpp"
 #include "main/settings.hpp"
 #include "main/text.hpp"
+#include "os/fatal.hpp"
 #include "os/files.hpp"
 #include "os/folders.hpp"
 #include "os/process.hpp"
@@ -51,7 +51,7 @@ void start_run(const std::shared_ptr<RunGate>& gate, QueuedRun run) {
   try {
     std::thread(run_queue, gate, std::move(run)).detach();
   } catch (const std::system_error& error) {
-    fatal_error("unable to start the install thread", error.what());
+    os::fatal_error("unable to start the install thread", error.what());
   }
 }
 
