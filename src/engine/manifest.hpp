@@ -32,10 +32,9 @@ struct Manifest {
   std::vector<ManifestFile> files;
 };
 
-// GETs DEFAULT_BASE_URL + "/version.json" and gives its body as text (invalid UTF-8 replaced);
-// "cancelled" when CANCEL_REQUESTED cut the request short.
-std::expected<std::string, std::string> fetch_manifest();
-// The same against another endpoint and roots, for tests.
+// GETs BASE_URL + "/version.json" with the given roots and gives its body as text (invalid UTF-8
+// replaced); "cancelled" when CANCEL_REQUESTED cut the request short. The program asks
+// DEFAULT_BASE_URL with the built-in roots.
 std::expected<std::string, std::string> fetch_manifest(std::string_view base_url,
                                                        const net::TrustRoots& roots);
 

@@ -42,8 +42,4 @@ std::expected<std::string, std::string> fetch_manifest(std::string_view base_url
   return decode_utf8_lossy(std::move(body));
 }
 
-std::expected<std::string, std::string> fetch_manifest() {
-  return fetch_manifest(DEFAULT_BASE_URL, net::builtin_roots());
-}
-
 }  // namespace engine
