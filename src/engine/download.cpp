@@ -9,6 +9,7 @@
 #include "engine/part_file.hpp"
 #include "engine/run.hpp"
 #include "os/files.hpp"
+#include "os/path_text.hpp"
 
 namespace engine {
 namespace {
@@ -59,7 +60,7 @@ std::expected<void, std::string> download_file(const EventSink& sink, std::strin
                                                std::span<const std::string> listed_locals,
                                                const net::TrustRoots& roots) {
   const std::string url = file_url(base_url, entry.path);
-  const std::filesystem::path local = local_path(install_dir, entry.path);
+  const std::filesystem::path local = os::utf8_path(local_path(install_dir, entry.path));
 
   emit_boot_event(sink, FileStartEvent{entry.path});
 
@@ -78,7 +79,8 @@ std::expected<void, std::string> download_file(const EventSink& sink, std::strin
     }
   }
 
-  auto part = PartFile::create(free_temporary_path(local.string(), listed_locals));
+  auto part =
+      PartFile::create(os::utf8_path(free_temporary_path(os::path_utf8(local), listed_locals)));
   if (!part) return std::unexpected(part.error());
 
   std::vector<char> buffer(DOWNLOAD_CHUNK_SIZE, '\0');

@@ -6,6 +6,7 @@
 #include "engine/shortcut.hpp"
 #include "os/files.hpp"
 #include "os/folders.hpp"
+#include "os/path_text.hpp"
 #include "os/self.hpp"
 
 namespace engine {
@@ -16,8 +17,10 @@ namespace {
 // exclusively: a file of that name already there is left alone and the copy simply fails.
 void install_copy(const std::filesystem::path& own_path, const std::string& target) {
   const std::string temporary = target + "." + std::to_string(os::current_pid()) + ".tmp";
-  if (!os::copy_to_new_file(own_path, temporary)) return;
-  if (!os::rename_replace(temporary, target)) (void)os::delete_file(temporary);
+  if (!os::copy_to_new_file(own_path, os::utf8_path(temporary))) return;
+  if (!os::rename_replace(os::utf8_path(temporary), os::utf8_path(target))) {
+    (void)os::delete_file(os::utf8_path(temporary));
+  }
 }
 
 }  // namespace
@@ -30,9 +33,11 @@ void finish_install(std::string_view install_dir,
     install_copy(*own_path, target);
   }
   std::error_code error;
-  if (!std::filesystem::exists(std::filesystem::symlink_status(target, error))) return;
-  create_desktop_shortcut(target);
-  register_uninstall(target);
+  if (!std::filesystem::exists(std::filesystem::symlink_status(os::utf8_path(target), error))) {
+    return;
+  }
+  create_desktop_shortcut(os::utf8_path(target));
+  register_uninstall(os::utf8_path(target));
 }
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 
 #include "os/ascii_text.hpp"
 #include "os/folders.hpp"
+#include "os/path_text.hpp"
 
 namespace engine {
 namespace {
@@ -83,9 +84,9 @@ std::string local_path(std::string_view install_dir, std::string_view manifest_p
 }
 
 std::string temporary_path(std::string_view local) {
-  std::filesystem::path path(local);
-  path.replace_filename(temporary_file_name(path.filename().string()));
-  return path.string();
+  std::filesystem::path path = os::utf8_path(local);
+  path.replace_filename(os::utf8_path(temporary_file_name(os::path_utf8(path.filename()))));
+  return os::path_utf8(path);
 }
 
 std::string free_temporary_path(std::string_view local,

@@ -1,6 +1,7 @@
 #include "engine/install_paths.hpp"
 #include "engine/run.hpp"
 #include "os/files.hpp"
+#include "os/path_text.hpp"
 
 namespace engine {
 namespace {
@@ -27,7 +28,7 @@ std::string escaped(std::string_view path) {
 DownloadPlan plan_downloads(const Manifest& manifest, std::string_view install_dir) {
   DownloadPlan plan;
   for (const ManifestFile& file : manifest.files) {
-    const auto info = os::file_info(local_path(install_dir, file.path));
+    const auto info = os::file_info(os::utf8_path(local_path(install_dir, file.path)));
     // A directory counts as present with length 0.
     const std::uint64_t length = info && !info->is_directory ? info->length : 0;
     if (!info || (file.size != 0 && length != file.size)) plan.emplace_back(file);

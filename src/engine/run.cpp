@@ -5,6 +5,7 @@
 #include "engine/install_paths.hpp"
 #include "engine/main_app.hpp"
 #include "os/files.hpp"
+#include "os/path_text.hpp"
 #include "os/self.hpp"
 
 namespace engine {
@@ -36,7 +37,8 @@ RunResult run_install_with(const EventSink& sink, const InstallRequest& request,
   if (auto paths = check_manifest_paths(*manifest); !paths) return paths;
 
   if (!request.dir.empty()) {
-    if (auto made = os::create_folders(request.dir); !made) return std::unexpected(made.error());
+    if (auto made = os::create_folders(os::utf8_path(request.dir)); !made)
+      return std::unexpected(made.error());
   }
 
   const DownloadPlan plan = plan_downloads(*manifest, request.dir);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "os/folders.hpp"
+#include "os/path_text.hpp"
 #include "os/process.hpp"
 
 namespace engine {
@@ -60,7 +61,7 @@ void run_quietly(const std::string& program, std::vector<std::string> args) {
 
 std::filesystem::path desktop_shortcut_path() {
   auto desktop = os::desktop_dir();
-  return os::join_path(desktop ? desktop->string() : ".", "Nolt.lnk");
+  return os::utf8_path(os::join_path(desktop ? os::path_utf8(*desktop) : ".", "Nolt.lnk"));
 }
 
 void create_desktop_shortcut(const std::filesystem::path& installed_copy) {

@@ -11,6 +11,7 @@
 #include "os/fatal.hpp"
 #include "os/files.hpp"
 #include "os/folders.hpp"
+#include "os/path_text.hpp"
 #include "os/process.hpp"
 
 namespace shell {
@@ -65,18 +66,18 @@ void get_config(host::Call& call) { call.resolve(load_config()); }
 void launch_nolt(host::Call& call) {
   const std::string folder = install_folder_for_launch(load_config());
   const std::string program = os::join_path(folder, "Nolt.exe");
-  if (!os::file_info(program)) {
+  if (!os::file_info(os::utf8_path(program))) {
     call.reject(NOLT_NOT_FOUND);
     return;
   }
   os::ProcessSpec request;
   // Absolute, so neither the PATH search nor the new working folder changes which file starts.
   std::error_code error;
-  request.program = std::filesystem::absolute(program, error).string();
+  request.program = os::path_utf8(std::filesystem::absolute(os::utf8_path(program), error));
   if (error) request.program = program;
   request.args = {"--from-bootstrap"};
   // An empty folder is the current one, which the child inherits.
-  if (!folder.empty()) request.working_dir = std::filesystem::path(folder);
+  if (!folder.empty()) request.working_dir = os::utf8_path(folder);
   if (const auto started = os::start_detached(request); !started) {
     call.reject(started.error());
     return;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "os/folders.hpp"
+#include "os/path_text.hpp"
 
 namespace shell {
 namespace {
@@ -169,9 +170,9 @@ bool is_protected_folder(std::string_view folder) {
   for (const bool windows_trim : {false, true}) {
     const auto lexical = lexical_folder(folder, windows_trim);
     if (!lexical) return true;
-    readings.push_back(resolved(fs::path(*lexical)));
+    readings.push_back(resolved(os::utf8_path(*lexical)));
   }
-  readings.push_back(resolved(fs::path(std::string(folder))));
+  readings.push_back(resolved(os::utf8_path(folder)));
 
   const std::vector<fs::path> kept = kept_folders();
   return std::any_of(readings.begin(), readings.end(), [&](const fs::path& reading) {

@@ -7,6 +7,7 @@
 #include "main/text.hpp"
 #include "os/files.hpp"
 #include "os/folders.hpp"
+#include "os/path_text.hpp"
 #include "os/self.hpp"
 
 namespace shell {
@@ -41,7 +42,7 @@ bool nesting_within_limit(std::string_view text) {
 
 std::string roaming_base(std::string_view base_when_unknown) {
   const auto roaming = os::roaming_app_data_dir();
-  return roaming ? roaming->string() : std::string(base_when_unknown);
+  return roaming ? os::path_utf8(*roaming) : std::string(base_when_unknown);
 }
 
 ConfigDocument default_document() {
@@ -57,7 +58,8 @@ std::string DEFAULT_INSTALL_FOLDER(std::string_view base_when_unknown) {
 }
 
 std::filesystem::path config_path() {
-  return os::join_path(os::join_path(roaming_base("."), "NoltBootstrapper"), "config.json");
+  return os::utf8_path(
+      os::join_path(os::join_path(roaming_base("."), "NoltBootstrapper"), "config.json"));
 }
 
 std::optional<ConfigDocument> parse_config_text(std::string_view text) {
