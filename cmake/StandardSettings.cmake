@@ -2,6 +2,10 @@
 add_library(nolt_settings INTERFACE)
 target_compile_options(nolt_settings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Werror)
+# GCC 12 at -O3 reports -Wrestrict inside libstdc++'s own string copies (GCC bug 105329), in
+# code that only builds and appends strings; later releases no longer do.
+target_compile_options(nolt_settings INTERFACE
+  $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict>)
 target_compile_definitions(nolt_settings INTERFACE $<$<CONFIG:Debug>:_GLIBCXX_ASSERTIONS>)
 target_include_directories(nolt_settings INTERFACE ${PROJECT_SOURCE_DIR}/src)
 if(NOLT_SANITIZE)
@@ -17,3 +21,5 @@ if(NOLT_FUZZ)
     -fno-omit-frame-pointer -Wno-unused-command-line-argument)
   target_link_options(nolt_settings INTERFACE -fsanitize=address,undefined)
 endif()
+# The release build is what users download: no debug information, no symbol table.
+target_link_options(nolt_settings INTERFACE $<$<CONFIG:Release>:-s>)
