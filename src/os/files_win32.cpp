@@ -77,6 +77,8 @@ std::expected<void, std::string> OutputFile::write_all(std::span<const char> byt
     if (!::WriteFile(as_handle(handle_), bytes.data(), chunk, &written, nullptr)) {
       return std::unexpected(last_error_text());
     }
+    // A write that takes nothing and reports no error would otherwise repeat for ever.
+    if (written == 0) return std::unexpected(system_error_text(ERROR_WRITE_FAULT));
     bytes = bytes.subspan(written);
   }
   return {};

@@ -117,6 +117,15 @@ TEST(WindowsFiles, RefusedAccessIsErrorFive) {
   EXPECT_TRUE(std::filesystem::is_directory(inner));
 }
 
+// scripts/test-windows maps a 256 KiB tmpfs as drive N: where it can mount one.
+TEST(WindowsFiles, AFullDiskIsErrorOneHundredTwelve) {
+  if (::GetDriveTypeW(L"N:\\") == DRIVE_NO_ROOT_DIR) GTEST_SKIP() << "no small drive N:";
+  const std::filesystem::path path = L"N:\\dolu.bin";
+  const std::string megabyte(1 << 20, 'x');
+  expect_system_error(error_of(os::write_file(path, megabyte)), ERROR_DISK_FULL);
+  EXPECT_TRUE(os::delete_file(path));
+}
+
 TEST(WindowsFiles, ErrorTextHasTheSystemWordsAndNoLineBreak) {
   const std::string text = os::system_error_text(ERROR_ACCESS_DENIED);
   EXPECT_TRUE(text.ends_with(". (os error 5)")) << text;
