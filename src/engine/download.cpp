@@ -56,8 +56,7 @@ std::uint64_t content_length_total(const std::optional<std::string>& header_valu
 std::expected<void, std::string> download_file(const EventSink& sink, std::string_view base_url,
                                                const ManifestFile& entry,
                                                std::string_view install_dir, std::uint64_t position,
-                                               std::uint64_t count,
-                                               std::span<const std::string> listed_locals,
+                                               std::uint64_t count, const TakenPaths& taken,
                                                const net::TrustRoots& roots) {
   const std::string url = file_url(base_url, entry.path);
   const std::filesystem::path local = os::utf8_path(local_path(install_dir, entry.path));
@@ -79,8 +78,7 @@ std::expected<void, std::string> download_file(const EventSink& sink, std::strin
     }
   }
 
-  auto part =
-      PartFile::create(os::utf8_path(free_temporary_path(os::path_utf8(local), listed_locals)));
+  auto part = PartFile::create(os::utf8_path(free_temporary_path(os::path_utf8(local), taken)));
   if (!part) return std::unexpected(part.error());
 
   std::vector<char> buffer(DOWNLOAD_CHUNK_SIZE, '\0');

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "engine/event_sink.hpp"
+#include "engine/install_paths.hpp"
 #include "engine/manifest.hpp"
 #include "net/http_client.hpp"
 
@@ -30,8 +31,7 @@ std::uint64_t content_length_total(const std::optional<std::string>& header_valu
 std::expected<void, std::string> download_file(const EventSink& sink, std::string_view base_url,
                                                const ManifestFile& entry,
                                                std::string_view install_dir, std::uint64_t position,
-                                               std::uint64_t count,
-                                               std::span<const std::string> listed_locals = {},
+                                               std::uint64_t count, const TakenPaths& taken = {},
                                                const net::TrustRoots& roots = net::builtin_roots());
 
 }  // namespace engine

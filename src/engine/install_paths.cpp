@@ -89,16 +89,21 @@ std::string temporary_path(std::string_view local) {
   return os::path_utf8(path);
 }
 
-std::string free_temporary_path(std::string_view local,
-                                std::span<const std::string> listed_locals) {
-  std::vector<std::vector<std::string>> taken{folded(local)};
-  for (const auto& listed : listed_locals) taken.push_back(folded(listed));
+TakenPaths::TakenPaths(std::span<const std::string> listed_locals) {
+  for (const auto& listed : listed_locals) {
+    auto pieces = folded(listed);
+    while (!pieces.empty() && taken_.insert(pieces).second) pieces.pop_back();
+  }
+}
+
+bool TakenPaths::contains(std::string_view path) const { return taken_.contains(folded(path)); }
+
+std::string free_temporary_path(std::string_view local, const TakenPaths& taken) {
+  const auto own = folded(local);
   std::string candidate = temporary_path(local);
   for (;;) {
     const auto pieces = folded(candidate);
-    const bool is_taken = std::any_of(taken.begin(), taken.end(),
-                                      [&](const auto& path) { return leads_to(pieces, path); });
-    if (!is_taken) return candidate;
+    if (!leads_to(pieces, own) && !taken.contains(candidate)) return candidate;
     candidate += ".part";
   }
 }

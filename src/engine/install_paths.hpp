@@ -2,9 +2,11 @@
 // Path rules of an installation: where a listed file lands, its temporary name, which manifest
 // paths are allowed, and when two paths name the same file.
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -20,11 +22,23 @@ std::string local_path(std::string_view install_dir, std::string_view manifest_p
 // The local path's temporary file: same folder, name by temporary_file_name.
 std::string temporary_path(std::string_view local);
 
+// The listed local paths of a run and every folder on the way to one, compared as Windows would
+// (either separator, ASCII case ignored). Built once per run: a lookup costs one tree search.
+class TakenPaths {
+ public:
+  TakenPaths() = default;
+  explicit TakenPaths(std::span<const std::string> listed_locals);
+  // True when the path is a listed path or a folder on the way to one.
+  bool contains(std::string_view path) const;
+
+ private:
+  std::set<std::vector<std::string>> taken_;
+};
+
 // The temporary file for one of the listed local paths: temporary_path when that is free, else
-// with ".part" added until it is. Free means neither the local path itself, nor any listed local
-// path, nor a folder on the way to one, compared as Windows would (either separator, ASCII case
-// ignored), so a temporary file never empties, replaces or deletes a listed file.
-std::string free_temporary_path(std::string_view local, std::span<const std::string> listed_locals);
+// with ".part" added until it is. Free means neither the local path itself, nor any taken path,
+// so a temporary file never empties, replaces or deletes a listed file.
+std::string free_temporary_path(std::string_view local, const TakenPaths& taken);
 
 // A manifest path must stay inside the install folder: no leading separator, no ":", no "..".
 bool is_allowed_manifest_path(std::string_view manifest_path);

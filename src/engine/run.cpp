@@ -48,7 +48,7 @@ RunResult run_install_with(const EventSink& sink, const InstallRequest& request,
     return {};
   }
 
-  const std::vector<std::string> listed = listed_local_paths(*manifest, request.dir);
+  const TakenPaths listed(listed_local_paths(*manifest, request.dir));
   for (std::size_t i = 0; i < plan.size(); ++i) {
     if (CANCEL_REQUESTED.load()) return std::unexpected("cancelled");
     auto fetched = download_file(sink, base_url, plan[i], request.dir, i + 1, plan.size(), listed,

@@ -44,7 +44,7 @@ TEST(FreeTemporaryPath, NeverNamesAListedFileOrTheFinalFile) {
       {"/i/bin/a.exe", {"/i/a.part"}, "/i/bin/a.part"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(free_temporary_path(c.local, c.listed), c.temporary) << c.local;
+    EXPECT_EQ(free_temporary_path(c.local, TakenPaths(c.listed)), c.temporary) << c.local;
   }
 }
 
