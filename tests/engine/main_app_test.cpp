@@ -147,7 +147,8 @@ TEST(WithStandins, FindsAndEndsARunningNolt) {
   engine::kill_main_app([&](std::chrono::milliseconds) { ++pauses; });
   int status = nolt.wait();
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-  EXPECT_FALSE(engine::is_main_app_running());
+  // Not asked of the whole machine afterwards: tests running beside this one start their own
+  // short-lived "Nolt.exe", which tasklist finds by the same image name.
   EXPECT_LE(pauses, 1);
 }
 
