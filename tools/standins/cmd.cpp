@@ -14,28 +14,19 @@
 #include <thread>
 #include <vector>
 
+#include "os/ascii_text.hpp"
 #include "os/error.hpp"
 
 extern char** environ;
 
 namespace {
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  }
-  return true;
-}
-
 // Windows looks variable names up regardless of letter case.
 std::optional<std::string> variable(std::string_view name) {
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view text(*entry);
     const auto equals = text.find('=');
-    if (equals != std::string_view::npos && iequals(text.substr(0, equals), name)) {
+    if (equals != std::string_view::npos && os::equal_ignoring_ascii_case(text.substr(0, equals), name)) {
       return std::string(text.substr(equals + 1));
     }
   }
@@ -44,7 +35,7 @@ std::optional<std::string> variable(std::string_view name) {
 
 // cmd's own variables, used when the environment has none of that name.
 std::optional<std::string> dynamic_variable(std::string_view name) {
-  if (iequals(name, "CD")) {
+  if (os::equal_ignoring_ascii_case(name, "CD")) {
     std::error_code error;
     return std::filesystem::current_path(error).string();
   }
@@ -54,7 +45,7 @@ std::optional<std::string> dynamic_variable(std::string_view name) {
 bool is_unsupported_dynamic(std::string_view name) {
   for (std::string_view known : {"DATE", "TIME", "RANDOM", "ERRORLEVEL", "CMDEXTVERSION",
                                  "CMDCMDLINE", "HIGHESTNUMANODENUMBER", "__CD__", "__APPDIR__"}) {
-    if (iequals(name, known)) return true;
+    if (os::equal_ignoring_ascii_case(name, known)) return true;
   }
   return false;
 }
@@ -170,7 +161,7 @@ bool words_are(const std::vector<std::string>& words, std::size_t from,
   if (words.size() < from + expected.size()) return false;
   std::size_t i = from;
   for (auto word : expected) {
-    if (!iequals(words[i++], word)) return false;
+    if (!os::equal_ignoring_ascii_case(words[i++], word)) return false;
   }
   return true;
 }
@@ -181,7 +172,7 @@ struct Removal {
 };
 
 std::optional<Removal> parse(std::string_view tail) {
-  if (tail.size() < 3 || !iequals(tail.substr(0, 3), "/C ")) return std::nullopt;
+  if (tail.size() < 3 || !os::equal_ignoring_ascii_case(tail.substr(0, 3), "/C ")) return std::nullopt;
   const auto expanded = expand(tail.substr(3));
   if (!expanded) return std::nullopt;
   const auto commands = split_commands(*expanded);
@@ -191,7 +182,7 @@ std::optional<Removal> parse(std::string_view tail) {
   Removal removal;
   if (wait.words.size() != 4 || !words_are(wait.words, 0, {"timeout", "/t"}) ||
       !words_are(wait.words, 3, {"/nobreak"}) || wait.output_targets.size() != 1 ||
-      !iequals(wait.output_targets[0], "nul")) {
+      !os::equal_ignoring_ascii_case(wait.output_targets[0], "nul")) {
     return std::nullopt;
   }
   const std::string& count = wait.words[2];
