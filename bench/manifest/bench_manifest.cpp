@@ -4,8 +4,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "engine/boot_event.hpp"
 #include "engine/manifest.hpp"
@@ -21,8 +21,7 @@ std::string generate_manifest(std::size_t entries) {
     const int length = std::snprintf(
         entry, sizeof entry,
         R"(%s{"path":"data/pack_%03zu/asset_%06zu.bin","size":%zu,"sha256":"%016zx%016zx"})",
-        i == 0 ? "" : ",", i % 997, i, (i * 2654435761u) % 50'000'000, i * 0x9E3779B97F4A7C15u,
-        ~i);
+        i == 0 ? "" : ",", i % 997, i, (i * 2654435761u) % 50'000'000, i * 0x9E3779B97F4A7C15u, ~i);
     text.append(entry, static_cast<std::size_t>(length));
   }
   text += "]}";
@@ -84,9 +83,9 @@ int main() {
   };
   const double emit = best_seconds(5, [&] {
     for (int i = 0; i < EVENTS; ++i) {
-      engine::emit_boot_event(sink, engine::DownloadProgressEvent{
-                                        "bin/app.dll", static_cast<std::uint64_t>(i) * 65536,
-                                        734'003'200});
+      engine::emit_boot_event(
+          sink, engine::DownloadProgressEvent{"bin/app.dll", static_cast<std::uint64_t>(i) * 65536,
+                                              734'003'200});
     }
   });
   if (bytes == 0 || delivered == 0) return 1;

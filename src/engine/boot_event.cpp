@@ -15,7 +15,9 @@ struct Overloaded : Ts... {
 nlohmann::json to_json(const BootEvent& event) {
   return std::visit(
       Overloaded{
-          [](const StatusEvent& e) { return nlohmann::json{{"type", "status"}, {"text", e.text}}; },
+          [](const StatusEvent& e) {
+            return nlohmann::json{{"type", "status"}, {"text", e.text}};
+          },
           [](const ManifestEvent& e) {
             return nlohmann::json{{"type", "manifest"}, {"version", e.version}};
           },
@@ -37,7 +39,9 @@ nlohmann::json to_json(const BootEvent& event) {
                                   {"doneFiles", e.doneFiles},
                                   {"totalFiles", e.totalFiles}};
           },
-          [](const ReadyEvent& e) { return nlohmann::json{{"type", "ready"}, {"dir", e.dir}}; },
+          [](const ReadyEvent& e) {
+            return nlohmann::json{{"type", "ready"}, {"dir", e.dir}};
+          },
           [](const ErrorEvent& e) {
             return nlohmann::json{{"type", "error"}, {"message", e.message}};
           },

@@ -101,7 +101,8 @@ std::string describe_json_error(std::string_view text, const JsonError& error) {
   const std::string_view before = text.substr(0, offset);
   const std::size_t last_break = before.rfind('\n');
   const std::size_t line_start = last_break == std::string_view::npos ? 0 : last_break + 1;
-  const auto line = 1 + std::count(before.begin(), before.begin() + static_cast<long>(line_start), '\n');
+  const auto line =
+      1 + std::count(before.begin(), before.begin() + static_cast<long>(line_start), '\n');
   return error.message + " at line " + std::to_string(line) + " column " +
          std::to_string(offset - line_start);
 }
@@ -128,12 +129,24 @@ std::string describe_found_string(std::string_view text) {
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     switch (c) {
-      case '\0': out += "\\0"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
+      case '\0':
+        out += "\\0";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
       default:
         if (byte < 0x20 || byte == 0x7F) {
           out += "\\u{";
@@ -170,8 +183,9 @@ std::expected<char, JsonError> JsonReader::peek_value() {
 }
 
 JsonError JsonReader::invalid_length(std::size_t count, std::string_view expected) {
-  return JsonError{"invalid length " + std::to_string(count) + ", expected " + std::string(expected),
-                   std::nullopt};
+  return JsonError{
+      "invalid length " + std::to_string(count) + ", expected " + std::string(expected),
+      std::nullopt};
 }
 
 JsonError JsonReader::error_here(std::string_view message) const {
@@ -220,20 +234,39 @@ std::expected<void, JsonError> JsonReader::parse_escape(std::string& out) {
   if (index_ == text_.size()) return std::unexpected(error_here(EOF_STRING));
   const char c = text_[index_++];
   switch (c) {
-    case '"': out.push_back('"'); return {};
-    case '\\': out.push_back('\\'); return {};
-    case '/': out.push_back('/'); return {};
-    case 'b': out.push_back('\b'); return {};
-    case 'f': out.push_back('\f'); return {};
-    case 'n': out.push_back('\n'); return {};
-    case 'r': out.push_back('\r'); return {};
-    case 't': out.push_back('\t'); return {};
-    case 'u': break;
-    default: return std::unexpected(error_here(INVALID_ESCAPE));
+    case '"':
+      out.push_back('"');
+      return {};
+    case '\\':
+      out.push_back('\\');
+      return {};
+    case '/':
+      out.push_back('/');
+      return {};
+    case 'b':
+      out.push_back('\b');
+      return {};
+    case 'f':
+      out.push_back('\f');
+      return {};
+    case 'n':
+      out.push_back('\n');
+      return {};
+    case 'r':
+      out.push_back('\r');
+      return {};
+    case 't':
+      out.push_back('\t');
+      return {};
+    case 'u':
+      break;
+    default:
+      return std::unexpected(error_here(INVALID_ESCAPE));
   }
   const auto first = decode_hex_escape();
   if (!first) return std::unexpected(first.error());
-  if (*first >= 0xDC00 && *first <= 0xDFFF) return std::unexpected(error_here(LONE_LEADING_SURROGATE));
+  if (*first >= 0xDC00 && *first <= 0xDFFF)
+    return std::unexpected(error_here(LONE_LEADING_SURROGATE));
   if (*first < 0xD800 || *first > 0xDBFF) {
     append_utf8(out, *first);
     return {};
@@ -250,7 +283,8 @@ std::expected<void, JsonError> JsonReader::parse_escape(std::string& out) {
     return std::unexpected(error_here(LONE_LEADING_SURROGATE));
   }
   append_utf8(out, ((static_cast<std::uint32_t>(*first - 0xD800) << 10) |
-                    static_cast<std::uint32_t>(*second - 0xDC00)) + 0x10000);
+                    static_cast<std::uint32_t>(*second - 0xDC00)) +
+                       0x10000);
   return {};
 }
 
@@ -376,7 +410,14 @@ std::expected<void, JsonError> JsonReader::ignore_string() {
     ++index_;
     if (index_ == text_.size()) return std::unexpected(error_here(EOF_STRING));
     switch (text_[index_++]) {
-      case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't':
+      case '"':
+      case '\\':
+      case '/':
+      case 'b':
+      case 'f':
+      case 'n':
+      case 'r':
+      case 't':
         break;
       case 'u':
         // Only consumed: whether it pairs up matters to nobody here.
@@ -399,15 +440,38 @@ std::expected<void, JsonError> JsonReader::ignore_value() {
     std::optional<char> opened;
     std::expected<void, JsonError> scalar;
     switch (*next) {
-      case 'n': eat(); scalar = parse_ident("ull"); break;
-      case 't': eat(); scalar = parse_ident("rue"); break;
-      case 'f': eat(); scalar = parse_ident("alse"); break;
-      case '-': eat(); scalar = ignore_number(); break;
-      case '0': case '1': case '2': case '3': case '4':
-      case '5': case '6': case '7': case '8': case '9':
+      case 'n':
+        eat();
+        scalar = parse_ident("ull");
+        break;
+      case 't':
+        eat();
+        scalar = parse_ident("rue");
+        break;
+      case 'f':
+        eat();
+        scalar = parse_ident("alse");
+        break;
+      case '-':
+        eat();
         scalar = ignore_number();
         break;
-      case '"': eat(); scalar = ignore_string(); break;
+      case '0':
+      case '1':
+      case '2':
+      case '3':
+      case '4':
+      case '5':
+      case '6':
+      case '7':
+      case '8':
+      case '9':
+        scalar = ignore_number();
+        break;
+      case '"':
+        eat();
+        scalar = ignore_string();
+        break;
       case '[':
       case '{':
         if (enclosing) open.push_back(*enclosing);
@@ -493,8 +557,16 @@ JsonError JsonReader::invalid_type(std::string_view expected) {
       found = "boolean `false`";
       break;
     case '-':
-    case '0': case '1': case '2': case '3': case '4':
-    case '5': case '6': case '7': case '8': case '9': {
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9': {
       const bool positive = next != '-';
       if (!positive) eat();
       const auto number = parse_number(positive);
@@ -509,9 +581,14 @@ JsonError JsonReader::invalid_type(std::string_view expected) {
       found = describe_found_string(*text);
       break;
     }
-    case '[': found = "sequence"; break;
-    case '{': found = "map"; break;
-    default: return error_at_peek(EXPECTED_VALUE);
+    case '[':
+      found = "sequence";
+      break;
+    case '{':
+      found = "map";
+      break;
+    default:
+      return error_at_peek(EXPECTED_VALUE);
   }
   JsonError error{"invalid type: " + found + ", expected " + std::string(expected), std::nullopt};
   fix_position(error);

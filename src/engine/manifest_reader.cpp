@@ -11,7 +11,7 @@ namespace {
 template <class T>
 using Read = std::expected<T, JsonError>;
 
-constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";        // U+FEFF
+constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";           // U+FEFF
 constexpr std::string_view UTF8_REVERSED_BOM = "\xEF\xBF\xBE";  // U+FFFE
 
 JsonError duplicate_field(std::string_view key) {
@@ -70,7 +70,8 @@ Read<std::optional<std::string>> read_optional_string(JsonReader& reader) {
 Read<std::uint64_t> read_u64(JsonReader& reader) {
   const auto next = reader.peek_value();
   if (!next) return std::unexpected(next.error());
-  if (*next != '-' && (*next < '0' || *next > '9')) return std::unexpected(reader.invalid_type("u64"));
+  if (*next != '-' && (*next < '0' || *next > '9'))
+    return std::unexpected(reader.invalid_type("u64"));
   const bool positive = *next != '-';
   if (!positive) reader.eat();
   const auto number = reader.parse_number(positive);
@@ -246,8 +247,8 @@ std::expected<Manifest, std::string> parse_manifest(std::string_view text) {
   while (text.starts_with(UTF8_BOM)) text.remove_prefix(UTF8_BOM.size());
   while (text.starts_with(UTF8_REVERSED_BOM)) text.remove_prefix(UTF8_REVERSED_BOM.size());
   JsonReader reader(text);
-  auto manifest = read_record<Manifest>(reader, "struct Manifest", read_manifest_array,
-                                        read_manifest_object);
+  auto manifest =
+      read_record<Manifest>(reader, "struct Manifest", read_manifest_array, read_manifest_object);
   if (manifest) {
     if (auto end = reader.end_document(); !end) manifest = std::unexpected(end.error());
   }

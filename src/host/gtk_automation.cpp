@@ -16,9 +16,10 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   auto& runtime = *static_cast<Runtime*>(data);
   WebKitApplicationInfo* info = webkit_application_info_new();
   webkit_application_info_set_name(info, runtime.context->product_name.c_str());
-  webkit_application_info_set_version(info, static_cast<guint64>(runtime.context->semantic_version.major),
-                                      static_cast<guint64>(runtime.context->semantic_version.minor),
-                                      static_cast<guint64>(runtime.context->semantic_version.patch));
+  webkit_application_info_set_version(
+      info, static_cast<guint64>(runtime.context->semantic_version.major),
+      static_cast<guint64>(runtime.context->semantic_version.minor),
+      static_cast<guint64>(runtime.context->semantic_version.patch));
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), data);

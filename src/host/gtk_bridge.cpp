@@ -79,8 +79,8 @@ void handle_page_message(Runtime& runtime, std::string_view message, Reply reply
     run_native_command(runtime, std::move(name), std::move(args), std::move(reply));
     return;
   }
-  const auto allowed = check_command(runtime.context->permissions, runtime.window_config->label,
-                                     origin, name);
+  const auto allowed =
+      check_command(runtime.context->permissions, runtime.window_config->label, origin, name);
   if (!allowed) {
     reply.reject(allowed.error());
     return;

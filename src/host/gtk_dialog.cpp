@@ -77,9 +77,9 @@ void open_folder_dialog(Runtime& runtime, const nlohmann::json& options, Reply r
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
   gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
   auto* pending = new PendingDialog{std::move(reply), multiple};
-  g_signal_connect_data(dialog, "response", G_CALLBACK(on_response), pending,
-                        [](gpointer data, GClosure*) { delete static_cast<PendingDialog*>(data); },
-                        GConnectFlags{});
+  g_signal_connect_data(
+      dialog, "response", G_CALLBACK(on_response), pending,
+      [](gpointer data, GClosure*) { delete static_cast<PendingDialog*>(data); }, GConnectFlags{});
   gtk_widget_show(dialog);
 }
 

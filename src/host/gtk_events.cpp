@@ -14,12 +14,12 @@ void deliver_events(Runtime& runtime, std::vector<PendingEvent> batch) {
     heard.push_back({std::move(pending.event), std::move(payload)});
   }
   if (heard.empty()) return;
-  const std::string script =
-      "window.__noltDeliver(" +
-      heard.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ");";
+  const std::string script = "window.__noltDeliver(" +
+                             heard.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+                             ");";
   webkit_web_view_evaluate_javascript(runtime.web_view, script.data(),
-                                      static_cast<gssize>(script.size()), nullptr, nullptr,
-                                      nullptr, nullptr, nullptr);
+                                      static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
 }
 
 }  // namespace host::gtk

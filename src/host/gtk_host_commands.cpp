@@ -25,7 +25,8 @@ void listen(Runtime& runtime, const nlohmann::json& args, Reply& reply) {
   const auto* handler = required(args, "handler", reply);
   if (handler == nullptr) return;
   if (!event->is_string()) return reply.reject(argument_not_text_error(reply.command(), "event"));
-  if (!handler->is_number_integer()) return reply.reject("command event:listen: argument \"handler\" is not an integer");
+  if (!handler->is_number_integer())
+    return reply.reject("command event:listen: argument \"handler\" is not an integer");
   runtime.listeners[event->get<std::string>()].insert(handler->get<std::int64_t>());
   reply.resolve(*handler);
 }
@@ -53,7 +54,8 @@ void start_dragging(Runtime& runtime, const nlohmann::json&, Reply& reply) {
   if (press != nullptr && surface != nullptr) {
     GdkDevice* device = gdk_event_get_device(press);
     GdkModifierType state{};
-    if (device != nullptr) gdk_window_get_device_position(surface, device, nullptr, nullptr, &state);
+    if (device != nullptr)
+      gdk_window_get_device_position(surface, device, nullptr, nullptr, &state);
     if ((state & GDK_BUTTON1_MASK) != 0) {
       gtk_window_begin_move_drag(runtime.window, 1, static_cast<gint>(press->button.x_root),
                                  static_cast<gint>(press->button.y_root), press->button.time);
@@ -81,7 +83,9 @@ GdkWindowState window_state(const Runtime& runtime) {
   return surface == nullptr ? GdkWindowState{} : gdk_window_get_state(surface);
 }
 
-int scale(const Runtime& runtime) { return gtk_widget_get_scale_factor(GTK_WIDGET(runtime.window)); }
+int scale(const Runtime& runtime) {
+  return gtk_widget_get_scale_factor(GTK_WIDGET(runtime.window));
+}
 
 // Sizes and positions answer in physical pixels.
 nlohmann::json inner_size(const Runtime& runtime) {
@@ -150,12 +154,10 @@ const std::unordered_map<std::string, HostCommand>& host_commands() {
       {"window:is_closable", query([](const Runtime& r) -> nlohmann::json {
          return static_cast<bool>(gtk_window_get_deletable(r.window));
        })},
-      {"window:is_maximizable", query([](const Runtime& r) -> nlohmann::json {
-         return r.window_config->maximizable;
-       })},
-      {"window:is_minimizable", query([](const Runtime& r) -> nlohmann::json {
-         return r.window_config->minimizable;
-       })},
+      {"window:is_maximizable",
+       query([](const Runtime& r) -> nlohmann::json { return r.window_config->maximizable; })},
+      {"window:is_minimizable",
+       query([](const Runtime& r) -> nlohmann::json { return r.window_config->minimizable; })},
       {"window:is_always_on_top", query([](const Runtime& r) -> nlohmann::json {
          return (window_state(r) & GDK_WINDOW_STATE_ABOVE) != 0;
        })},

@@ -50,8 +50,8 @@ WebKitWebsiteDataManager* make_data_manager(const AppContext& context) {
 
 GObjectPtr<WebKitWebContext> make_web_context(const AppContext& context) {
   WebKitWebsiteDataManager* data_manager = make_data_manager(context);
-  GObjectPtr<WebKitWebContext> web_context(WEBKIT_WEB_CONTEXT(g_object_new(
-      WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data_manager, nullptr)));
+  GObjectPtr<WebKitWebContext> web_context(WEBKIT_WEB_CONTEXT(
+      g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data_manager, nullptr)));
   g_object_unref(data_manager);
   webkit_web_context_register_uri_scheme(web_context.get(), ASSET_SCHEME, serve_request,
                                          const_cast<AppContext*>(&context), nullptr);

@@ -1,11 +1,10 @@
 #pragma once
 // The per-user settings file "config.json" and the install folder it names.
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace shell {
 

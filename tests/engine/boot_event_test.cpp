@@ -43,10 +43,11 @@ TEST(SerializeBootEvent, EscapesOnlyWhatJsonNeeds) {
             R"({"file":"bin\\app.dll","type":"file-start"})");
   EXPECT_EQ(serialized(ErrorEvent{"line one\nsaid \"no\""}),
             R"({"message":"line one\nsaid \"no\"","type":"error"})");
-  EXPECT_EQ(serialized(ErrorEvent{std::string("\b\t\n\f\r\x01\x1F\x7F/", 9) + std::string(1, '\0')}),
-            R"({"message":"\b\t\n\f\r\u0001\u001f)"
-            "\x7F"
-            R"(/\u0000","type":"error"})");
+  EXPECT_EQ(
+      serialized(ErrorEvent{std::string("\b\t\n\f\r\x01\x1F\x7F/", 9) + std::string(1, '\0')}),
+      R"({"message":"\b\t\n\f\r\u0001\u001f)"
+      "\x7F"
+      R"(/\u0000","type":"error"})");
 }
 
 TEST(SerializeBootEvent, RefusesTextThatIsNotUtf8) {

@@ -64,8 +64,8 @@ std::vector<std::string> EventRecorder::summary() const {
         const auto next = nlohmann::json::parse(all[i]);
         if (next["type"] != "download-progress") break;
         const std::uint64_t now = next["received"];
-        good = good && str(next, "file") == file && num(next, "total") == total &&
-               now > received && now - received <= engine::DOWNLOAD_CHUNK_SIZE;
+        good = good && str(next, "file") == file && num(next, "total") == total && now > received &&
+               now - received <= engine::DOWNLOAD_CHUNK_SIZE;
         received = now;
       }
       --i;

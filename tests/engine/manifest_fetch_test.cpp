@@ -1,9 +1,8 @@
-#include "engine/manifest.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "engine/manifest.hpp"
 #include "tests/support/https_server.hpp"
 
 namespace {
@@ -43,8 +42,7 @@ TEST_F(FetchManifest, AcceptsExactlyTheLimitAndRefusesOneByteMore) {
     server.on("/version.json", reply(largest + " "));
     EXPECT_EQ(fetch(), std::unexpected(std::string(engine::MANIFEST_TOO_LARGE)));
   }
-  EXPECT_EQ(engine::MANIFEST_TOO_LARGE,
-            "The version file is larger than the 10485760-byte limit.");
+  EXPECT_EQ(engine::MANIFEST_TOO_LARGE, "The version file is larger than the 10485760-byte limit.");
 }
 
 TEST_F(FetchManifest, EmptyBodyFailsToParseAtTheStart) {
@@ -65,7 +63,8 @@ TEST_F(FetchManifest, RequestFailuresCarryThePrefix) {
 
   server.on("/version.json", test_support::redirect(302, "/r1"));
   for (int hop = 1; hop <= 4; ++hop) {
-    server.on("/r" + std::to_string(hop), test_support::redirect(302, "/r" + std::to_string(hop + 1)));
+    server.on("/r" + std::to_string(hop),
+              test_support::redirect(302, "/r" + std::to_string(hop + 1)));
   }
   server.on("/r5", test_support::text(200, "{}"));
   EXPECT_EQ(fetch(), std::unexpected("version.json: " + version_url() +

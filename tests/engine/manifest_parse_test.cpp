@@ -1,10 +1,9 @@
-#include "engine/manifest.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "engine/manifest.hpp"
 #include "engine/utf8_lossy.hpp"
 
 namespace {
@@ -18,9 +17,9 @@ std::string parse_error(std::string_view text) {
 }
 
 TEST(ParseManifest, ReadsObjectForm) {
-  const auto manifest = parse_manifest(
-      R"({"version":"1.4.2","baseUrl":"https://cdn.example/v1/","files":[)"
-      R"({"path":"Nolt.exe","size":123},{"size":0,"path":"bin\\app.dll"}]})");
+  const auto manifest =
+      parse_manifest(R"({"version":"1.4.2","baseUrl":"https://cdn.example/v1/","files":[)"
+                     R"({"path":"Nolt.exe","size":123},{"size":0,"path":"bin\\app.dll"}]})");
   ASSERT_TRUE(manifest) << manifest.error();
   EXPECT_EQ(manifest->version, "1.4.2");
   EXPECT_EQ(manifest->baseUrl, "https://cdn.example/v1/");
@@ -32,8 +31,8 @@ TEST(ParseManifest, ReadsObjectForm) {
 }
 
 TEST(ParseManifest, ArrayFormsReadLikeObjects) {
-  const auto manifest =
-      parse_manifest(R"(["1.0",null,[["bin/app.dll",5],{"path":"b","size":18446744073709551615}]])");
+  const auto manifest = parse_manifest(
+      R"(["1.0",null,[["bin/app.dll",5],{"path":"b","size":18446744073709551615}]])");
   ASSERT_TRUE(manifest) << manifest.error();
   EXPECT_EQ(manifest->version, "1.0");
   EXPECT_FALSE(manifest->baseUrl);
@@ -112,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"OnlyWhitespace", " \n ", "EOF while parsing a value at line 2 column 1"},
         ErrorCase{"NotARecord", R"("x")",
                   "invalid type: string \"x\", expected struct Manifest at line 1 column 3"},
-        ErrorCase{"NullDocument", "null", "invalid type: null, expected struct Manifest at line 1 column 4"},
+        ErrorCase{"NullDocument", "null",
+                  "invalid type: null, expected struct Manifest at line 1 column 4"},
         ErrorCase{"DuplicateVersion", R"({"version":"1","version":"2","files":[]})",
                   "duplicate field `version` at line 1 column 24"},
         ErrorCase{"DuplicateBaseUrlAfterNull",
@@ -131,9 +131,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "invalid length 2, expected struct Manifest with 3 elements at line 1 column 12"},
         ErrorCase{"ManifestArrayEmpty", "[]",
                   "invalid length 0, expected struct Manifest with 3 elements at line 1 column 2"},
-        ErrorCase{"ManifestArrayTooLong", R"(["1",null,[],5])", "trailing characters at line 1 column 14"},
-        ErrorCase{"FileArrayTooShort", R"({"version":"1","files":[["a"]]})",
-                  "invalid length 1, expected struct ManifestFile with 2 elements at line 1 column 29"},
+        ErrorCase{"ManifestArrayTooLong", R"(["1",null,[],5])",
+                  "trailing characters at line 1 column 14"},
+        ErrorCase{
+            "FileArrayTooShort", R"({"version":"1","files":[["a"]]})",
+            "invalid length 1, expected struct ManifestFile with 2 elements at line 1 column 29"},
         ErrorCase{"FileArrayTooLong", R"(["1",null,[["a",1,2]]])",
                   "trailing characters at line 1 column 19"},
         ErrorCase{"NegativeSize", R"({"version":"1","files":[{"path":"a","size":-1}]})",
@@ -162,7 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"FoundStringKeepsEscapes", "[\"1\",null,[[\"a\",\"x\\\"y\\n\\t\\u0001\"]]]",
                   "invalid type: string \"x\\\"y\\n\\t\\u{1}\", expected u64 at line 1 column 32"},
         ErrorCase{"PositionOnLaterLine",
-                  "{\n  \"version\": \"1\",\n  \"files\": [\n    {\"path\": \"a\", \"size\": true}\n  ]\n}",
+                  "{\n  \"version\": \"1\",\n  \"files\": [\n    {\"path\": \"a\", \"size\": "
+                  "true}\n  ]\n}",
                   "invalid type: boolean `true`, expected u64 at line 4 column 30"},
         ErrorCase{"TrailingCharacters", R"({"version":"1","files":[]} x)",
                   "trailing characters at line 1 column 28"},
@@ -176,12 +179,16 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"MissingListComma", R"(["1" null])", "expected `,` or `]` at line 1 column 6"},
         ErrorCase{"KeyNotAString", "{1:2}", "key must be a string at line 1 column 2"},
         ErrorCase{"BadIdent", R"({"baseUrl":nul})", "expected ident at line 1 column 15"},
-        ErrorCase{"UnclosedObject", R"({"version":"1")", "EOF while parsing an object at line 1 column 14"},
+        ErrorCase{"UnclosedObject", R"({"version":"1")",
+                  "EOF while parsing an object at line 1 column 14"},
         ErrorCase{"UnclosedList", R"(["1",null,[)", "EOF while parsing a list at line 1 column 11"},
-        ErrorCase{"UnclosedString", R"({"version":"1)", "EOF while parsing a string at line 1 column 13"},
+        ErrorCase{"UnclosedString", R"({"version":"1)",
+                  "EOF while parsing a string at line 1 column 13"},
         ErrorCase{"InvalidEscape", R"({"version":"\x"})", "invalid escape at line 1 column 14"},
-        ErrorCase{"ShortHexEscape", R"({"version":"\u12)", "EOF while parsing a string at line 1 column 16"},
-        ErrorCase{"HexEscapeCutByQuote", R"({"version":"\u12"})", "invalid escape at line 1 column 17"},
+        ErrorCase{"ShortHexEscape", R"({"version":"\u12)",
+                  "EOF while parsing a string at line 1 column 16"},
+        ErrorCase{"HexEscapeCutByQuote", R"({"version":"\u12"})",
+                  "invalid escape at line 1 column 17"},
         ErrorCase{"BadHexEscape", R"({"version":"\u12g4"})", "invalid escape at line 1 column 17"},
         ErrorCase{"LoneTrailingSurrogate", R"({"version":"\udc00"})",
                   "lone leading surrogate in hex escape at line 1 column 18"},
@@ -189,18 +196,23 @@ INSTANTIATE_TEST_SUITE_P(
                   "unexpected end of hex escape at line 1 column 18"},
         ErrorCase{"LeadingSurrogateThenOther", R"({"version":"\ud800\u0041"})",
                   "lone leading surrogate in hex escape at line 1 column 24"},
-        ErrorCase{"ControlCharacter", "{\"version\":\"a\tb\"}",
-                  "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 14"},
+        ErrorCase{
+            "ControlCharacter", "{\"version\":\"a\tb\"}",
+            "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 14"},
         ErrorCase{"LeadingZero", R"(["1",null,[["a",01]]])", "invalid number at line 1 column 18"},
         ErrorCase{"BareMinus", R"(["1",null,[["a",-x]]])", "invalid number at line 1 column 18"},
-        ErrorCase{"NoFractionDigits", R"(["1",null,[["a",1.]]])", "invalid number at line 1 column 19"},
-        ErrorCase{"NumberOutOfRange", R"({"version":1e400})", "number out of range at line 1 column 16"},
+        ErrorCase{"NoFractionDigits", R"(["1",null,[["a",1.]]])",
+                  "invalid number at line 1 column 19"},
+        ErrorCase{"NumberOutOfRange", R"({"version":1e400})",
+                  "number out of range at line 1 column 16"},
         ErrorCase{"MalformedSkippedValue", R"({"version":"1","x":[1,,2],"files":[]})",
                   "expected value at line 1 column 23"},
-        ErrorCase{"TrailingCommaInSkippedList", R"({"x":[1,]})", "expected value at line 1 column 9"},
+        ErrorCase{"TrailingCommaInSkippedList", R"({"x":[1,]})",
+                  "expected value at line 1 column 9"},
         ErrorCase{"TrailingCommaInSkippedObject", R"({"x":{"a":1,}})",
                   "key must be a string at line 1 column 13"},
-        ErrorCase{"SkippedValueUnclosed", R"({"x":{"a":[1)", "EOF while parsing a list at line 1 column 12"},
+        ErrorCase{"SkippedValueUnclosed", R"({"x":{"a":[1)",
+                  "EOF while parsing a list at line 1 column 12"},
         ErrorCase{"SkippedBadNumber", R"({"x":1.e5})", "invalid number at line 1 column 8"}),
     [](const testing::TestParamInfo<ErrorCase>& param_info) {
       return std::string(param_info.param.name);
@@ -238,8 +250,8 @@ TEST(ChooseBaseUrl, TakesTheManifestsTextOrTheBuiltInOne) {
 }
 
 TEST(ChooseBaseUrl, NullOrAbsentBaseUrlMeansTheBuiltInOne) {
-  for (const char* text : {R"({"version":"1","files":[]})",
-                           R"({"version":"1","baseUrl":null,"files":[]})"}) {
+  for (const char* text :
+       {R"({"version":"1","files":[]})", R"({"version":"1","baseUrl":null,"files":[]})"}) {
     const auto manifest = parse_manifest(text);
     ASSERT_TRUE(manifest);
     EXPECT_EQ(engine::choose_base_url(*manifest), engine::DEFAULT_BASE_URL);

@@ -515,8 +515,7 @@ TEST(Workers, ReportAFailedRunAsAnErrorEvent) {
   engine_test::FakeTools tools;
   const std::string base = "https://127.0.0.1:" + std::to_string(test_support::closed_port());
   engine_test::EventRecorder events;
-  run_and_report(events.sink(), InstallRequest{"unused"},
-                 RunSettings{base, &net::builtin_roots()});
+  run_and_report(events.sink(), InstallRequest{"unused"}, RunSettings{base, &net::builtin_roots()});
   const auto lines = events.summary();
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], "status Nolt kontrol ediliyor…");

@@ -11,8 +11,9 @@ namespace {
 constexpr const char* FFFD = "\xEF\xBF\xBD";
 
 TEST(DecodeUtf8Lossy, KeepsWellFormedText) {
-  for (const std::string& text : std::vector<std::string>{"", "version.json", "\xC4\xB0ptal \xE2\x80\xA6 \xF0\x9F\x98\x80",
-                                 "\xEF\xBB\xBF{}", std::string("a\0b", 3)}) {
+  for (const std::string& text :
+       std::vector<std::string>{"", "version.json", "\xC4\xB0ptal \xE2\x80\xA6 \xF0\x9F\x98\x80",
+                                "\xEF\xBB\xBF{}", std::string("a\0b", 3)}) {
     EXPECT_EQ(engine::decode_utf8_lossy(text), text);
   }
 }

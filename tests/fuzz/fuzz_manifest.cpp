@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)engine::choose_base_url(*manifest);
   } else {
     const std::string& error = manifest.error();
-    if (!error.starts_with("version.json parse: ") || error.find(" at line ") == std::string::npos) {
+    if (!error.starts_with("version.json parse: ") ||
+        error.find(" at line ") == std::string::npos) {
       std::abort();
     }
   }

@@ -1,5 +1,3 @@
-#include "host/host.hpp"
-
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -15,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "host/host.hpp"
 #include "tests/support/scoped_env.hpp"
 #include "tests/support/temp_folder.hpp"
 
@@ -34,9 +33,9 @@ std::string read_source_file(const std::string& relative) {
 std::vector<unsigned char> brotli(const std::string& text) {
   std::vector<unsigned char> out(BrotliEncoderMaxCompressedSize(text.size()));
   size_t size = out.size();
-  const bool ok = BrotliEncoderCompress(
-      BROTLI_DEFAULT_QUALITY, 22, BROTLI_MODE_GENERIC, text.size(),
-      reinterpret_cast<const uint8_t*>(text.data()), &size, out.data());
+  const bool ok =
+      BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, 22, BROTLI_MODE_GENERIC, text.size(),
+                            reinterpret_cast<const uint8_t*>(text.data()), &size, out.data());
   EXPECT_TRUE(ok);
   out.resize(size);
   return out;
@@ -44,7 +43,8 @@ std::vector<unsigned char> brotli(const std::string& text) {
 
 // The page in a one-slot table: every request is answered with it.
 struct TestAssets {
-  std::vector<unsigned char> page = brotli(read_source_file("tests/host/fixtures/host_test_page.html"));
+  std::vector<unsigned char> page =
+      brotli(read_source_file("tests/host/fixtures/host_test_page.html"));
   host::StoredAsset slot{"/index.html", page};
   host::EmbeddedAssets table{std::span(&slot, 1), 0, {}};
   std::string core = read_source_file("src/host/bridge/core.js");
@@ -73,10 +73,10 @@ host::AppContext test_context() {
   context.windows = {window};
   context.assets = &test_assets().table;
   context.bridge_scripts = {test_assets().core, test_assets().dialog};
-  for (const char* key : {"event:listen", "event:unlisten", "dialog:open", "window:start_dragging",
-                          "window:internal_toggle_maximize", "window:close", "window:title",
-                          "window:inner_size", "window:is_resizable", "window:is_decorated",
-                          "window:cursor_position"}) {
+  for (const char* key :
+       {"event:listen", "event:unlisten", "dialog:open", "window:start_dragging",
+        "window:internal_toggle_maximize", "window:close", "window:title", "window:inner_size",
+        "window:is_resizable", "window:is_decorated", "window:cursor_position"}) {
     context.permissions.granted.push_back({key, true, {"main"}});
   }
   return context;
@@ -95,7 +95,8 @@ void answer_dialog_later(bool accept, std::string* seen_title) {
         GList* windows = gtk_window_list_toplevels();
         GtkWidget* chooser = nullptr;
         for (GList* item = windows; item != nullptr; item = item->next) {
-          if (GTK_IS_FILE_CHOOSER_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data))) {
+          if (GTK_IS_FILE_CHOOSER_DIALOG(item->data) &&
+              gtk_widget_get_visible(GTK_WIDGET(item->data))) {
             chooser = GTK_WIDGET(item->data);
           }
         }
@@ -114,7 +115,8 @@ GtkWindow* main_window() {
   GList* windows = gtk_window_list_toplevels();
   for (GList* item = windows; item != nullptr; item = item->next) {
     const char* shown = gtk_window_get_title(GTK_WINDOW(item->data));
-    if (shown != nullptr && std::string_view(shown) == "Nolt Bootstrapper") found = GTK_WINDOW(item->data);
+    if (shown != nullptr && std::string_view(shown) == "Nolt Bootstrapper")
+      found = GTK_WINDOW(item->data);
   }
   g_list_free(windows);
   return found;
@@ -150,7 +152,8 @@ struct Outcome {
   bool exit_hook_before_return = false;
   int windows_at_report = 0;
   std::deque<std::string> dialog_titles;
-  std::vector<std::pair<int, int>> window_positions;  // before each pointer drag, and at the end  // stable addresses for the answering timers
+  std::vector<std::pair<int, int>> window_positions;  // before each pointer drag, and at the end //
+                                                      // stable addresses for the answering timers
 };
 
 class WindowHostTest : public ::testing::Test {
@@ -307,7 +310,8 @@ TEST_F(WindowHostTest, RefusedCallsRejectWithTextsNamingTheCommand) {
     ASSERT_TRUE(report[label].contains("error")) << report[label].dump();
     ASSERT_TRUE(report[label]["error"].is_string());
     const std::string error = report[label]["error"];
-    for (const auto& fragment : fragments) EXPECT_NE(error.find(fragment), std::string::npos) << error;
+    for (const auto& fragment : fragments)
+      EXPECT_NE(error.find(fragment), std::string::npos) << error;
   }
 }
 

@@ -9,8 +9,8 @@
 
 #include "fake_host.hpp"
 #include "main/instance_lock.hpp"
-#include "tests/support/child_process.hpp"
 #include "os/self.hpp"
+#include "tests/support/child_process.hpp"
 #include "user_env.hpp"
 
 namespace shell {
@@ -46,10 +46,11 @@ class EntryTest : public ::testing::Test {
             },
         .build_context = [] { return context_named("test.context"); },
         .workers = Workers{.install = [](engine::EventSink, engine::InstallRequest) {},
-                           .check = [this](engine::EventSink, engine::InstallRequest request) {
-                             std::lock_guard lock(mutex);
-                             check_runs.push_back(request.dir);
-                           }},
+                           .check =
+                               [this](engine::EventSink, engine::InstallRequest request) {
+                                 std::lock_guard lock(mutex);
+                                 check_runs.push_back(request.dir);
+                               }},
     };
   }
   std::filesystem::path lock() const { return user.temp() / "nolt-bootstrapper.lock"; }

@@ -29,7 +29,8 @@ std::vector<std::string> ScriptTools::calls() const {
   return lines;
 }
 
-bool ScriptTools::wait_for_call(const std::string& prefix, std::chrono::milliseconds timeout) const {
+bool ScriptTools::wait_for_call(const std::string& prefix,
+                                std::chrono::milliseconds timeout) const {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   do {
     for (const auto& line : calls()) {

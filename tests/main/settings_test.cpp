@@ -40,7 +40,8 @@ TEST_F(SettingsTest, LoadTakesOneStrictJsonValueOrTheDefault) {
   const LoadCase cases[] = {
       {"array", " \t\r\n[1, 2]\n ", "[1,2]"},
       {"other member", R"({"theme":"dark"})", R"({"theme":"dark"})"},
-      {"later of two equal keys", R"({"installDir":"a","installDir":"b"})", R"({"installDir":"b"})"},
+      {"later of two equal keys", R"({"installDir":"a","installDir":"b"})",
+       R"({"installDir":"b"})"},
       {"number folder", R"({"installDir":5})", R"({"installDir":5})"},
       {"null", "null", "null"},
       {"non-ASCII", "{\"installDir\":\"C:\\\\\xC5\x9E\xC3\xB6len\"}",
@@ -78,8 +79,7 @@ TEST_F(SettingsTest, SaveWritesTheExactPrettyForm) {
       {"Windows folder", std::nullopt, R"(D:\Oyunlar\Nolt)",
        "{\n  \"installDir\": \"D:\\\\Oyunlar\\\\Nolt\"\n}"},
       {"members sorted by bytes at every level, arrays kept in order",
-       R"({"zeta":1,"a":{"b":true,"B":[3,{"y":null,"x":"s"}],"e":{},"f":[]},"installDir":7})",
-       "x",
+       R"({"zeta":1,"a":{"b":true,"B":[3,{"y":null,"x":"s"}],"e":{},"f":[]},"installDir":7})", "x",
        "{\n"
        "  \"a\": {\n"
        "    \"B\": [\n"
@@ -122,7 +122,8 @@ TEST_F(SettingsTest, SaveLeavesNoTemporaryFileBehind) {
   save_config("a");
   save_config("b");
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(user.settings_file().parent_path())) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator(user.settings_file().parent_path())) {
     names.push_back(entry.path().filename().string());
   }
   EXPECT_EQ(names, std::vector<std::string>{"config.json"});

@@ -31,7 +31,8 @@ bool write_noise(const fs::path& target, std::uint64_t size, std::uint64_t seed)
       state ^= state << 17;
       byte = static_cast<char>(state & 0xFF);
     }
-    const auto n = static_cast<std::streamsize>(std::min<std::uint64_t>(block.size(), size - written));
+    const auto n =
+        static_cast<std::streamsize>(std::min<std::uint64_t>(block.size(), size - written));
     out.write(block.data(), n);
     written += static_cast<std::uint64_t>(n);
   }
@@ -69,7 +70,8 @@ int main(int argc, char** argv) {
   }
 
   bool ok = true;
-  ok = ok && write_text(out / "README.txt", "Nolt demo build.\r\nBu klasör Nolt Bootstrapper tarafından kuruldu.\r\n");
+  ok = ok && write_text(out / "README.txt",
+                        "Nolt demo build.\r\nBu klasör Nolt Bootstrapper tarafından kuruldu.\r\n");
   ok = ok && write_text(out / "data" / "settings.ini", "[nolt]\r\nchannel=demo\r\nlanguage=tr\r\n");
   ok = ok && write_noise(out / "lib" / "nolt-core.so", 3 * 1024 * 1024 + 12345, 1);
   ok = ok && write_noise(out / "data" / "paks" / "world.pak", big_mib * 1024 * 1024, 2);
@@ -79,9 +81,9 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const std::vector<std::string> listed = {"Nolt.exe", "README.txt", "lib/nolt-core.so",
-                                           "data/settings.ini", "data/paks/world.pak",
-                                           "data/paks/sounds.pak"};
+  const std::vector<std::string> listed = {
+      "Nolt.exe",          "README.txt",          "lib/nolt-core.so",
+      "data/settings.ini", "data/paks/world.pak", "data/paks/sounds.pak"};
   std::string manifest = "{\n  \"version\": \"1.4.2-demo\",\n  \"files\": [\n";
   for (std::size_t i = 0; i < listed.size(); ++i) {
     const auto size = fs::file_size(out / listed[i]);

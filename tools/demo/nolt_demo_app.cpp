@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
   gtk_container_set_border_width(GTK_CONTAINER(box), 24);
   GtkWidget* title = gtk_label_new(nullptr);
   gtk_label_set_markup(GTK_LABEL(title), "<big><b>Nolt çalışıyor</b></big>");
-  const std::string detail = "Argümanlar: " + (arguments.empty() ? std::string("(yok)") : arguments);
+  const std::string detail =
+      "Argümanlar: " + (arguments.empty() ? std::string("(yok)") : arguments);
   GtkWidget* label = gtk_label_new(detail.c_str());
   GtkWidget* button = gtk_button_new_with_label("Kapat");
   g_signal_connect(button, "clicked", G_CALLBACK(on_close_clicked), window);

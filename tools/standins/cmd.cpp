@@ -26,7 +26,8 @@ std::optional<std::string> variable(std::string_view name) {
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view text(*entry);
     const auto equals = text.find('=');
-    if (equals != std::string_view::npos && os::equal_ignoring_ascii_case(text.substr(0, equals), name)) {
+    if (equals != std::string_view::npos &&
+        os::equal_ignoring_ascii_case(text.substr(0, equals), name)) {
       return std::string(text.substr(equals + 1));
     }
   }
@@ -172,7 +173,8 @@ struct Removal {
 };
 
 std::optional<Removal> parse(std::string_view tail) {
-  if (tail.size() < 3 || !os::equal_ignoring_ascii_case(tail.substr(0, 3), "/C ")) return std::nullopt;
+  if (tail.size() < 3 || !os::equal_ignoring_ascii_case(tail.substr(0, 3), "/C "))
+    return std::nullopt;
   const auto expanded = expand(tail.substr(3));
   if (!expanded) return std::nullopt;
   const auto commands = split_commands(*expanded);

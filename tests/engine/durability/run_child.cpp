@@ -32,8 +32,8 @@ int main(int argc, char** argv) {
       std::raise(SIGKILL);
     }
   };
-  const auto result = engine::run_install_with(
-      sink, engine::InstallRequest{argv[1]}, engine::RunSettings{argv[2], &roots});
+  const auto result = engine::run_install_with(sink, engine::InstallRequest{argv[1]},
+                                               engine::RunSettings{argv[2], &roots});
   engine::report_run_result(sink, result);
   return 0;
 }
