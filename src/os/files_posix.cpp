@@ -126,14 +126,6 @@ std::expected<std::string, std::string> read_file(const std::filesystem::path& p
   return content;
 }
 
-std::expected<void, std::string> write_file(const std::filesystem::path& path,
-                                            std::string_view bytes) {
-  auto file = create_truncate(path);
-  if (!file) return std::unexpected(file.error());
-  if (auto written = file->write_all(bytes); !written) return written;
-  return file->close();
-}
-
 std::expected<void, std::string> copy_to_new_file(const std::filesystem::path& from,
                                                   const std::filesystem::path& to) {
   const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
