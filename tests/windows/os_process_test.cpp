@@ -42,14 +42,14 @@ Echoed parse_echo(const std::string& out) {
 
 std::string echo_program() { return win_test::utf8(win_test::own_folder() / L"args-echo.exe"); }
 
-os::ProcessSpec capture_spec(std::string program, std::vector<std::string> args) {
-  os::ProcessSpec spec;
-  spec.program = std::move(program);
-  spec.args = std::move(args);
-  spec.in = os::Stream::null_device;
-  spec.out = os::Stream::capture;
-  spec.err = os::Stream::capture;
-  return spec;
+os::ProcessSpec capture_launch(std::string program, std::vector<std::string> args) {
+  os::ProcessSpec launch;
+  launch.program = std::move(program);
+  launch.args = std::move(args);
+  launch.in = os::Stream::null_device;
+  launch.out = os::Stream::capture;
+  launch.err = os::Stream::capture;
+  return launch;
 }
 
 TEST(WindowsProcess, EveryArgumentReachesTheChildUnchanged) {
@@ -70,7 +70,7 @@ TEST(WindowsProcess, EveryArgumentReachesTheChildUnchanged) {
       "T\xc3\xbcrk\xc3\xa7"
       "e \xe2\x80\x99",
   };
-  auto run = os::run_and_wait(capture_spec(echo_program(), cases));
+  auto run = os::run_and_wait(capture_launch(echo_program(), cases));
   ASSERT_TRUE(run) << run.error();
   EXPECT_EQ(parse_echo(run->out).args, cases);
   EXPECT_EQ(run->status.code, static_cast<int>(cases.size()));
@@ -83,9 +83,9 @@ TEST(WindowsProcess, ProgramPathWithSpacesAndAWorkingFolder) {
   const auto copy = folder / L"i\u00e7 klas\u00f6r\\args echo.exe";
   std::filesystem::create_directories(copy.parent_path());
   std::filesystem::copy_file(win_test::own_folder() / L"args-echo.exe", copy);
-  auto spec = capture_spec(win_test::utf8(copy), {"x"});
-  spec.working_dir = folder.path();
-  auto run = os::run_and_wait(spec);
+  auto launch = capture_launch(win_test::utf8(copy), {"x"});
+  launch.working_dir = folder.path();
+  auto run = os::run_and_wait(launch);
   ASSERT_TRUE(run) << run.error();
   const auto echoed = parse_echo(run->out);
   EXPECT_EQ(echoed.folder, folder.text());
@@ -93,9 +93,9 @@ TEST(WindowsProcess, ProgramPathWithSpacesAndAWorkingFolder) {
 }
 
 TEST(WindowsProcess, UncapturedStreamsAreNotRead) {
-  auto spec = capture_spec(echo_program(), {"a"});
-  spec.out = os::Stream::null_device;
-  auto run = os::run_and_wait(spec);
+  auto launch = capture_launch(echo_program(), {"a"});
+  launch.out = os::Stream::null_device;
+  auto run = os::run_and_wait(launch);
   ASSERT_TRUE(run) << run.error();
   EXPECT_EQ(run->out, "");
   EXPECT_EQ(run->err, "err\r\n");  // the child's C runtime writes text mode
@@ -104,7 +104,7 @@ TEST(WindowsProcess, UncapturedStreamsAreNotRead) {
 
 TEST(WindowsProcess, LargeOutputOnBothStreamsDoesNotBlock) {
   // Well over a pipe's buffer on each stream, written alternately (text mode: CR LF).
-  auto run = os::run_and_wait(capture_spec(echo_program(), {"--flood"}));
+  auto run = os::run_and_wait(capture_launch(echo_program(), {"--flood"}));
   ASSERT_TRUE(run) << run.error();
   EXPECT_EQ(run->out.size(), 200u * 1001);
   EXPECT_EQ(run->err.size(), 200u * 1001);
@@ -112,10 +112,10 @@ TEST(WindowsProcess, LargeOutputOnBothStreamsDoesNotBlock) {
 }
 
 TEST(WindowsProcess, AMissingProgramIsAStartFailure) {
-  auto run = os::run_and_wait(capture_spec("no-such-program-anywhere", {}));
+  auto run = os::run_and_wait(capture_launch("no-such-program-anywhere", {}));
   ASSERT_FALSE(run);
   EXPECT_TRUE(run.error().ends_with(" (os error 2)")) << run.error();
-  auto detached = os::start_detached(capture_spec("no-such-program-anywhere", {}));
+  auto detached = os::start_detached(capture_launch("no-such-program-anywhere", {}));
   ASSERT_FALSE(detached);
   EXPECT_TRUE(detached.error().ends_with(" (os error 2)")) << detached.error();
 }
@@ -147,19 +147,19 @@ namespace {
 
 TEST(WindowsProcess, ExtraEnvironmentReplacesAVariableWhateverItsLetterCase) {
   ASSERT_TRUE(::SetEnvironmentVariableW(L"NOLT_WTEST_VALUE", L"inherited"));
-  os::ProcessSpec spec;
-  spec.program = "cmd";
-  spec.args = {"/C", "echo [%NOLT_WTEST_VALUE%] [%NOLT_WTEST_OTHER%]"};
-  spec.in = os::Stream::null_device;
-  spec.out = os::Stream::capture;
-  spec.extra_env = {{"nolt_wtest_value", "given value"}, {"NOLT_WTEST_OTHER", "second"}};
-  auto run = os::run_and_wait(spec);
+  os::ProcessSpec launch;
+  launch.program = "cmd";
+  launch.args = {"/C", "echo [%NOLT_WTEST_VALUE%] [%NOLT_WTEST_OTHER%]"};
+  launch.in = os::Stream::null_device;
+  launch.out = os::Stream::capture;
+  launch.extra_env = {{"nolt_wtest_value", "given value"}, {"NOLT_WTEST_OTHER", "second"}};
+  auto run = os::run_and_wait(launch);
   ::SetEnvironmentVariableW(L"NOLT_WTEST_VALUE", nullptr);
   ASSERT_TRUE(run) << run.error();
   EXPECT_EQ(run->out, "[given value] [second]\r\n");
 
-  spec.extra_env = {{"BAD=NAME", "x"}};
-  auto refused = os::run_and_wait(spec);
+  launch.extra_env = {{"BAD=NAME", "x"}};
+  auto refused = os::run_and_wait(launch);
   ASSERT_FALSE(refused);
   EXPECT_TRUE(refused.error().ends_with(" (os error 87)")) << refused.error();
 }

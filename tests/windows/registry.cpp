@@ -9,13 +9,13 @@ namespace win_test {
 namespace {
 
 os::CapturedRun reg(std::vector<std::string> args) {
-  os::ProcessSpec spec;
-  spec.program = "reg";
-  spec.args = std::move(args);
-  spec.in = os::Stream::null_device;
-  spec.out = os::Stream::capture;
-  spec.err = os::Stream::capture;
-  auto run = os::run_and_wait(spec);
+  os::ProcessSpec launch;
+  launch.program = "reg";
+  launch.args = std::move(args);
+  launch.in = os::Stream::null_device;
+  launch.out = os::Stream::capture;
+  launch.err = os::Stream::capture;
+  auto run = os::run_and_wait(launch);
   if (!run) return os::CapturedRun{{-1, false}, "", run.error()};
   return *run;
 }

@@ -63,11 +63,11 @@ class UnicodeShellFolders : public ::testing::Test {
 };
 
 int run_uninstall() {
-  os::ProcessSpec spec;
-  spec.program = win_test::utf8(win_test::own_folder() / L"nolt-bootstrapper.exe");
-  spec.args = {"--uninstall"};
-  spec.in = os::Stream::null_device;
-  auto run = os::run_and_wait(spec);
+  os::ProcessSpec launch;
+  launch.program = win_test::utf8(win_test::own_folder() / L"nolt-bootstrapper.exe");
+  launch.args = {"--uninstall"};
+  launch.in = os::Stream::null_device;
+  auto run = os::run_and_wait(launch);
   return run ? run->status.code : -1;
 }
 

@@ -35,11 +35,11 @@ void store_install_dir(const std::string& folder) {
 }
 
 int run_uninstall() {
-  os::ProcessSpec spec;
-  spec.program = win_test::utf8(win_test::own_folder() / L"nolt-bootstrapper.exe");
-  spec.args = {"--uninstall"};
-  spec.in = os::Stream::null_device;
-  auto run = os::run_and_wait(spec);
+  os::ProcessSpec launch;
+  launch.program = win_test::utf8(win_test::own_folder() / L"nolt-bootstrapper.exe");
+  launch.args = {"--uninstall"};
+  launch.in = os::Stream::null_device;
+  auto run = os::run_and_wait(launch);
   return run ? run->status.code : -1;
 }
 
@@ -72,13 +72,13 @@ TEST(WindowsUninstall, RemovesShortcutEntrySettingsAndFolder) {
 // Windows' cmd expands a variable once and never reads its value again; Wine 8's cmd expands the
 // value again, so there a "%" name cannot be removed as named.
 bool cmd_expands_values_again() {
-  os::ProcessSpec spec;
-  spec.program = "cmd";
-  spec.args = {"/C", "echo [%NOLT_WTEST_OUTER%]"};
-  spec.in = os::Stream::null_device;
-  spec.out = os::Stream::capture;
-  spec.extra_env = {{"NOLT_WTEST_OUTER", "%NOLT_WTEST_INNER%"}, {"NOLT_WTEST_INNER", "inner"}};
-  auto run = os::run_and_wait(spec);
+  os::ProcessSpec launch;
+  launch.program = "cmd";
+  launch.args = {"/C", "echo [%NOLT_WTEST_OUTER%]"};
+  launch.in = os::Stream::null_device;
+  launch.out = os::Stream::capture;
+  launch.extra_env = {{"NOLT_WTEST_OUTER", "%NOLT_WTEST_INNER%"}, {"NOLT_WTEST_INNER", "inner"}};
+  auto run = os::run_and_wait(launch);
   return run && run->out.find("[inner]") != std::string::npos;
 }
 

@@ -44,13 +44,13 @@ std::string utf8(const std::filesystem::path& path) {
 }
 
 ToolRun run_tool(const std::string& command_line) {
-  os::ProcessSpec spec;
-  spec.program = "cmd";
-  spec.args = {"/C", command_line};
-  spec.in = os::Stream::null_device;
-  spec.out = os::Stream::capture;
-  spec.err = os::Stream::capture;
-  auto run = os::run_and_wait(spec);
+  os::ProcessSpec launch;
+  launch.program = "cmd";
+  launch.args = {"/C", command_line};
+  launch.in = os::Stream::null_device;
+  launch.out = os::Stream::capture;
+  launch.err = os::Stream::capture;
+  auto run = os::run_and_wait(launch);
   if (!run) return {};
   return {run->status.code, run->out + run->err};
 }
