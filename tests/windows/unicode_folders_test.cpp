@@ -62,24 +62,6 @@ class UnicodeShellFolders : public ::testing::Test {
   std::optional<std::wstring> saved_desktop_;
 };
 
-int run_uninstall() {
-  os::ProcessSpec launch;
-  launch.program = win_test::utf8(win_test::own_folder() / L"nolt-bootstrapper.exe");
-  launch.args = {"--uninstall"};
-  launch.in = os::Stream::null_device;
-  auto run = os::run_and_wait(launch);
-  return run ? run->status.code : -1;
-}
-
-std::string json_text(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '\\' || c == '"') out += '\\';
-    out += c;
-  }
-  return out;
-}
-
 TEST_F(UnicodeShellFolders, KnownFoldersComeBackAsTheirNames) {
   auto roaming = os::roaming_app_data_dir();
   auto desktop = os::desktop_dir();
@@ -96,10 +78,10 @@ TEST_F(UnicodeShellFolders, UninstallFindsSettingsAndShortcutThere) {
   std::filesystem::create_directories(install);
   ASSERT_TRUE(os::write_file(install / L"Nolt.exe", "x"));
   ASSERT_TRUE(os::write_file(
-      config, "{\n  \"installDir\": \"" + json_text(win_test::utf8(install)) + "\"\n}"));
+      config, "{\n  \"installDir\": \"" + win_test::json_text(win_test::utf8(install)) + "\"\n}"));
   ASSERT_TRUE(os::write_file(shortcut, "shortcut"));
 
-  EXPECT_EQ(run_uninstall(), 0);
+  EXPECT_EQ(win_test::run_uninstall(), 0);
   EXPECT_FALSE(std::filesystem::exists(config));
   EXPECT_FALSE(std::filesystem::exists(shortcut));
   // The removal runs detached; a loaded machine may take long to start cmd under Wine.
@@ -115,8 +97,8 @@ TEST_F(UnicodeShellFolders, ANonAsciiDesktopIsStillProtected) {
   const auto sentinel = desktop_ / L"kalacak.txt";
   ASSERT_TRUE(os::write_file(sentinel, "keep"));
   ASSERT_TRUE(os::write_file(
-      config, "{\n  \"installDir\": \"" + json_text(win_test::utf8(desktop_)) + "\"\n}"));
-  EXPECT_EQ(run_uninstall(), 0);
+      config, "{\n  \"installDir\": \"" + win_test::json_text(win_test::utf8(desktop_)) + "\"\n}"));
+  EXPECT_EQ(win_test::run_uninstall(), 0);
   // Nothing is started for it; a removal, had one started, would be done well within this.
   std::this_thread::sleep_for(std::chrono::seconds(3));
   EXPECT_TRUE(std::filesystem::exists(sentinel));

@@ -19,28 +19,11 @@ namespace {
 const std::string KEY(engine::UNINSTALL_KEY);
 
 // Doubles backslashes and quotes for a JSON string.
-std::string json_text(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '\\' || c == '"') out += '\\';
-    out += c;
-  }
-  return out;
-}
-
 void store_install_dir(const std::string& folder) {
   const auto config = shell::config_path();
   ASSERT_TRUE(os::create_folders(config.parent_path()));
-  ASSERT_TRUE(os::write_file(config, "{\n  \"installDir\": \"" + json_text(folder) + "\"\n}"));
-}
-
-int run_uninstall() {
-  os::ProcessSpec launch;
-  launch.program = win_test::utf8(win_test::own_folder() / L"nolt-bootstrapper.exe");
-  launch.args = {"--uninstall"};
-  launch.in = os::Stream::null_device;
-  auto run = os::run_and_wait(launch);
-  return run ? run->status.code : -1;
+  ASSERT_TRUE(
+      os::write_file(config, "{\n  \"installDir\": \"" + win_test::json_text(folder) + "\"\n}"));
 }
 
 // The removal runs detached; a loaded machine may take long to start cmd under Wine.
@@ -61,7 +44,7 @@ TEST(WindowsUninstall, RemovesShortcutEntrySettingsAndFolder) {
   ASSERT_TRUE(os::write_file(engine::desktop_shortcut_path(), "shortcut"));
   ASSERT_TRUE(win_test::reg_set(KEY, "DisplayName", "Nolt"));
 
-  EXPECT_EQ(run_uninstall(), 0);
+  EXPECT_EQ(win_test::run_uninstall(), 0);
   EXPECT_FALSE(std::filesystem::exists(engine::desktop_shortcut_path()));
   EXPECT_FALSE(std::filesystem::exists(shell::config_path()));
   EXPECT_FALSE(win_test::reg_key_exists(KEY));
@@ -93,7 +76,7 @@ TEST(WindowsUninstall, PercentNamesAreNotExpandedByCmd) {
   ASSERT_TRUE(os::write_file(sentinel, "keep"));
   store_install_dir(win_test::utf8(folder));
 
-  EXPECT_EQ(run_uninstall(), 0);
+  EXPECT_EQ(win_test::run_uninstall(), 0);
   if (cmd_expands_values_again()) {
     // The removal then names a folder that does not exist; the profile must stay all the same.
     std::this_thread::sleep_for(std::chrono::seconds(3));
@@ -114,7 +97,7 @@ TEST(WindowsUninstall, ProtectedFoldersAreLeftAlone) {
   ASSERT_TRUE(os::write_file(sentinel, "keep"));
   for (const auto& folder : {*desktop, *home, desktop->parent_path()}) {
     store_install_dir(win_test::utf8(folder));
-    EXPECT_EQ(run_uninstall(), 0);
+    EXPECT_EQ(win_test::run_uninstall(), 0);
   }
   // Nothing is started for them; a removal, had one started, would be done well within this.
   std::this_thread::sleep_for(std::chrono::seconds(3));

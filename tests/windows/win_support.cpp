@@ -55,4 +55,22 @@ ToolRun run_tool(const std::string& command_line) {
   return {run->status.code, run->out + run->err};
 }
 
+int run_uninstall() {
+  os::ProcessSpec launch;
+  launch.program = utf8(own_folder() / L"nolt-bootstrapper.exe");
+  launch.args = {"--uninstall"};
+  launch.in = os::Stream::null_device;
+  auto run = os::run_and_wait(launch);
+  return run ? run->status.code : -1;
+}
+
+std::string json_text(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\\' || c == '"') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
 }  // namespace win_test

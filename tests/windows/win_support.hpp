@@ -35,4 +35,11 @@ struct ToolRun {
 };
 ToolRun run_tool(const std::string& command_line);
 
+// Runs the Windows-built program with "--uninstall" and returns its exit code, -1 if it could
+// not start.
+int run_uninstall();
+
+// The text as the inside of a JSON string: backslashes and quotes escaped.
+std::string json_text(const std::string& text);
+
 }  // namespace win_test
