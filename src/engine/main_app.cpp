@@ -22,13 +22,12 @@ void lower_ascii(std::string& text) {
 
 bool is_main_app_running() {
   // stderr is captured only so that it cannot block the tool; it is never read.
-  auto run =
-      os::run_and_wait(os::ProcessSpec{"tasklist",
-                                       {"/FI", std::string("IMAGENAME eq ") + IMAGE_NAME, "/NH"},
-                                       os::Stream::null_device,
-                                       os::Stream::capture,
-                                       os::Stream::capture,
-                                       {}});
+  auto run = os::run_and_wait(os::Launch{"tasklist",
+                                         {"/FI", std::string("IMAGENAME eq ") + IMAGE_NAME, "/NH"},
+                                         os::Stream::null_device,
+                                         os::Stream::capture,
+                                         os::Stream::capture,
+                                         {}});
   if (!run) return false;
   std::string text = decode_utf8_lossy(std::move(run->out));
   lower_ascii(text);
@@ -38,12 +37,12 @@ bool is_main_app_running() {
 void kill_main_app(const std::function<void(std::chrono::milliseconds)>& pause) {
   if (!is_main_app_running()) return;
   // Neither a failed start nor taskkill's status matters: the checks below decide.
-  (void)os::run_and_wait(os::ProcessSpec{"taskkill",
-                                         {"/IM", IMAGE_NAME, "/T", "/F"},
-                                         os::Stream::inherit,
-                                         os::Stream::null_device,
-                                         os::Stream::null_device,
-                                         {}});
+  (void)os::run_and_wait(os::Launch{"taskkill",
+                                    {"/IM", IMAGE_NAME, "/T", "/F"},
+                                    os::Stream::inherit,
+                                    os::Stream::null_device,
+                                    os::Stream::null_device,
+                                    {}});
   for (int round = 0; round < KILL_WAIT_ROUNDS; ++round) {
     if (!is_main_app_running()) return;
     pause(std::chrono::milliseconds(KILL_WAIT_INTERVAL_MS));

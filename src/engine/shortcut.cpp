@@ -49,12 +49,12 @@ std::string quote_doubled(std::string_view text) {
 
 void run_quietly(const std::string& program, std::vector<std::string> args) {
   // Best effort by design: a tool that is missing or fails changes nothing for the run.
-  (void)os::run_and_wait(os::ProcessSpec{program,
-                                         std::move(args),
-                                         os::Stream::inherit,
-                                         os::Stream::null_device,
-                                         os::Stream::null_device,
-                                         {}});
+  (void)os::run_and_wait(os::Launch{program,
+                                    std::move(args),
+                                    os::Stream::inherit,
+                                    os::Stream::null_device,
+                                    os::Stream::null_device,
+                                    {}});
 }
 
 }  // namespace

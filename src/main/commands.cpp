@@ -70,7 +70,7 @@ void launch_nolt(host::Call& call) {
     call.reject(NOLT_NOT_FOUND);
     return;
   }
-  os::ProcessSpec request;
+  os::Launch request;
   // Absolute, so neither the PATH search nor the new working folder changes which file starts.
   std::error_code error;
   request.program = os::path_utf8(std::filesystem::absolute(os::utf8_path(program), error));

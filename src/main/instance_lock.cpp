@@ -54,7 +54,7 @@ bool create_lock(const std::filesystem::path& path) {
 // tasklist's list for the id holds the id's digits somewhere when the holder runs.
 bool holder_is_alive(std::uint32_t pid) {
   const std::string digits = std::to_string(pid);
-  os::ProcessSpec request;
+  os::Launch request;
   request.program = "tasklist";
   request.args = {"/FI", "PID eq " + digits, "/NH"};
   request.in = os::Stream::null_device;

@@ -22,7 +22,7 @@ void run_uninstall() {
   engine::kill_main_app();
   (void)os::delete_file(engine::desktop_shortcut_path());
 
-  os::ProcessSpec reg;
+  os::Launch reg;
   reg.program = "reg";
   reg.args = {"delete", std::string(engine::UNINSTALL_KEY), "/f"};
   reg.out = os::Stream::null_device;

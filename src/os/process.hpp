@@ -17,7 +17,7 @@ struct EnvVar {
   std::string value;
 };
 
-struct ProcessSpec {
+struct Launch {
   // A bare name is looked up on this process's PATH (extra_env plays no part in the lookup); a
   // name with a "/" is used as a path.
   std::string program;
@@ -45,13 +45,13 @@ struct CapturedRun {
 
 // Starts the process, reads every captured stream to its end (both at once, so neither side can
 // block), and waits for the exit. A start failure gives the system error text.
-std::expected<CapturedRun, std::string> run_and_wait(const ProcessSpec& request);
+std::expected<CapturedRun, std::string> run_and_wait(const Launch& request);
 
 // Starts the process and does not wait for it; it leaves no zombie behind.
-std::expected<void, std::string> start_detached(const ProcessSpec& request);
+std::expected<void, std::string> start_detached(const Launch& request);
 
 // Starts a program with a raw command-line tail, which reaches it as one argument; detached.
-// extra_env as in ProcessSpec.
+// extra_env as in Launch.
 std::expected<void, std::string> start_detached_raw(const std::string& program,
                                                     const std::string& raw_tail,
                                                     Stream in = Stream::inherit,

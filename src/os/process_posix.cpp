@@ -139,7 +139,7 @@ std::expected<std::vector<std::string>, std::string> child_environment(
   return entries;
 }
 
-std::expected<Started, std::string> spawn(const ProcessSpec& request, Stream in, Stream out,
+std::expected<Started, std::string> spawn(const Launch& request, Stream in, Stream out,
                                           Stream err) {
   FileActions actions;
   Started started;
@@ -240,7 +240,7 @@ std::expected<void, std::string> release(pid_t pid) {
 
 }  // namespace
 
-std::expected<CapturedRun, std::string> run_and_wait(const ProcessSpec& request) {
+std::expected<CapturedRun, std::string> run_and_wait(const Launch& request) {
   auto started = spawn(request, request.in, request.out, request.err);
   if (!started) return std::unexpected(started.error());
   CapturedRun run;
@@ -251,7 +251,7 @@ std::expected<CapturedRun, std::string> run_and_wait(const ProcessSpec& request)
   return run;
 }
 
-std::expected<void, std::string> start_detached(const ProcessSpec& request) {
+std::expected<void, std::string> start_detached(const Launch& request) {
   // A captured stream of a detached child has no reader; it gets the null device instead.
   auto uncaptured = [](Stream s) { return s == Stream::capture ? Stream::null_device : s; };
   auto started =
@@ -264,7 +264,7 @@ std::expected<void, std::string> start_detached_raw(const std::string& program,
                                                     const std::string& raw_tail, Stream in,
                                                     Stream out, Stream err,
                                                     const std::vector<EnvVar>& extra_env) {
-  return start_detached(ProcessSpec{program, {raw_tail}, in, out, err, std::nullopt, extra_env});
+  return start_detached(Launch{program, {raw_tail}, in, out, err, std::nullopt, extra_env});
 }
 
 }  // namespace os

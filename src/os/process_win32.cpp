@@ -308,7 +308,7 @@ Stream uncaptured(Stream stream) {
 
 }  // namespace
 
-std::expected<CapturedRun, std::string> run_and_wait(const ProcessSpec& request) {
+std::expected<CapturedRun, std::string> run_and_wait(const Launch& request) {
   auto started = spawn(command_line_for(request.program, request.args), request.in, request.out,
                        request.err, request.working_dir, request.extra_env);
   if (!started) return std::unexpected(started.error());
@@ -325,7 +325,7 @@ std::expected<CapturedRun, std::string> run_and_wait(const ProcessSpec& request)
   return run;
 }
 
-std::expected<void, std::string> start_detached(const ProcessSpec& request) {
+std::expected<void, std::string> start_detached(const Launch& request) {
   // A captured stream of a detached child has no reader; it gets the null device instead.
   auto started = spawn(command_line_for(request.program, request.args), uncaptured(request.in),
                        uncaptured(request.out), uncaptured(request.err), request.working_dir,

@@ -163,12 +163,12 @@ TEST(WithStandins, WritesShortcutAndUninstallEntry) {
             "TargetPath=" + target.string() + "\nWorkingDirectory=" + folder +
                 "\nIconLocation=" + target.string() + ",0\nDescription=Nolt\n");
 
-  auto query = os::run_and_wait(os::ProcessSpec{"reg",
-                                                {"query", std::string(engine::UNINSTALL_KEY)},
-                                                os::Stream::null_device,
-                                                os::Stream::capture,
-                                                os::Stream::capture,
-                                                {}});
+  auto query = os::run_and_wait(os::Launch{"reg",
+                                           {"query", std::string(engine::UNINSTALL_KEY)},
+                                           os::Stream::null_device,
+                                           os::Stream::capture,
+                                           os::Stream::capture,
+                                           {}});
   ASSERT_TRUE(query.has_value()) << query.error();
   EXPECT_EQ(query->out,
             "\r\nHKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Nolt"

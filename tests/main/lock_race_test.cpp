@@ -34,7 +34,7 @@ RaceResult race(const shell_test::UserEnv& user, int copies) {
   std::vector<std::thread> threads;
   for (int i = 0; i < copies; ++i) {
     threads.emplace_back([&] {
-      os::ProcessSpec request;
+      os::Launch request;
       request.program = LOCK_PROBE_PATH;
       request.args = {go.string(), done.string()};
       const auto run = os::run_and_wait(request);

@@ -228,7 +228,7 @@ class UninstallStandinsTest : public ::testing::Test {
     std::ofstream(folder / "sub" / "file.dll") << "x";
     user.write_settings(json({{"installDir", folder.string()}}).dump());
 
-    os::ProcessSpec request;
+    os::Launch request;
     request.program = SHELL_PROBE_PATH;
     request.args = {"--uninstall"};
     const auto run = os::run_and_wait(request);
@@ -320,7 +320,7 @@ TEST_F(UninstallStandinsTest, RemovesExactlyTheNamedFolderAndNothingProtected) {
     SCOPED_TRACE(c.install_dir.dump());
     user.write_settings(json({{"installDir", c.install_dir}}).dump());
     std::ofstream(engine::desktop_shortcut_path()) << "shortcut";
-    os::ProcessSpec request;
+    os::Launch request;
     request.program = SHELL_PROBE_PATH;
     request.args = {"--uninstall"};
     request.working_dir = work;

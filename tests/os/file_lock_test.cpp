@@ -18,12 +18,12 @@ using namespace std::chrono_literals;
 
 // util-linux flock(1) takes the same kind of lock from another process; -n gives up at once.
 bool another_process_can_lock(const std::filesystem::path& path) {
-  const auto run = os::run_and_wait(os::ProcessSpec{"flock",
-                                                    {"-n", path.string(), "true"},
-                                                    os::Stream::null_device,
-                                                    os::Stream::null_device,
-                                                    os::Stream::null_device,
-                                                    {}});
+  const auto run = os::run_and_wait(os::Launch{"flock",
+                                               {"-n", path.string(), "true"},
+                                               os::Stream::null_device,
+                                               os::Stream::null_device,
+                                               os::Stream::null_device,
+                                               {}});
   return run && run->status.code == 0;
 }
 

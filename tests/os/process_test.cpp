@@ -13,16 +13,15 @@
 
 namespace {
 
-using os::ProcessSpec;
+using os::Launch;
 using os::Stream;
 
-ProcessSpec shell(std::string script, Stream out = Stream::capture, Stream err = Stream::capture) {
-  return ProcessSpec{"sh", {"-c", std::move(script)}, Stream::null_device, out, err, {}};
+Launch shell(std::string script, Stream out = Stream::capture, Stream err = Stream::capture) {
+  return Launch{"sh", {"-c", std::move(script)}, Stream::null_device, out, err, {}};
 }
 
-ProcessSpec shell_free(const std::string& program) {
-  return ProcessSpec{program, {}, Stream::null_device, Stream::null_device, Stream::null_device,
-                     {}};
+Launch shell_free(const std::string& program) {
+  return Launch{program, {}, Stream::null_device, Stream::null_device, Stream::null_device, {}};
 }
 
 bool wait_until(const std::function<bool()>& condition) {
@@ -46,12 +45,12 @@ TEST(RunAndWait, CapturesSeveralMebibytesOnBothStreams) {
 }
 
 TEST(RunAndWait, PassesArgumentsOneByOne) {
-  ProcessSpec request{"printf",
-                      {"[%s]\n", "two words", "", "a\"b", "%PATH%", "*"},
-                      Stream::null_device,
-                      Stream::capture,
-                      Stream::null_device,
-                      {}};
+  Launch request{"printf",
+                 {"[%s]\n", "two words", "", "a\"b", "%PATH%", "*"},
+                 Stream::null_device,
+                 Stream::capture,
+                 Stream::null_device,
+                 {}};
   auto run = os::run_and_wait(request);
   ASSERT_TRUE(run.has_value()) << run.error();
   EXPECT_EQ(run->out, "[two words]\n[]\n[a\"b]\n[%PATH%]\n[*]\n");
@@ -123,7 +122,7 @@ TEST(RunAndWait, StartFailureGivesSystemErrorText) {
   };
   for (const auto& [program, expected] : cases) {
     auto run = os::run_and_wait(
-        ProcessSpec{program, {}, Stream::null_device, Stream::capture, Stream::capture, {}});
+        Launch{program, {}, Stream::null_device, Stream::capture, Stream::capture, {}});
     ASSERT_FALSE(run.has_value()) << program;
     EXPECT_EQ(run.error(), expected) << program;
     auto detached = os::start_detached(shell_free(program));

@@ -46,7 +46,7 @@ struct Validity {
   long not_after_offset = 30 * DAY_SECONDS;
 };
 
-struct CertSpec {
+struct CertRecipe {
   std::string common_name;
   bool is_ca = false;
   std::string subject_alt_names;  // empty for a CA
@@ -61,7 +61,7 @@ void add_extension(X509* cert, X509V3_CTX* context, int nid, const char* value) 
 }
 
 // Issuer null: the certificate signs itself with its own key.
-Cert make_cert(const CertSpec& request, EVP_PKEY* key, X509* issuer, EVP_PKEY* issuer_key) {
+Cert make_cert(const CertRecipe& request, EVP_PKEY* key, X509* issuer, EVP_PKEY* issuer_key) {
   Cert cert(X509_new());
   require(cert != nullptr, "X509_new");
   X509_set_version(cert.get(), 2);
@@ -141,7 +141,7 @@ ServerIdentity make_server_identity(Certificate certificate, const CaIdentity* g
                 : make_cert({"Nolt Test CA", true, "", {}}, ca_key.get(), nullptr, nullptr);
 
   Key leaf_key = make_key();
-  CertSpec leaf{"127.0.0.1", false, LOCAL_NAMES, {}};
+  CertRecipe leaf{"127.0.0.1", false, LOCAL_NAMES, {}};
   ServerIdentity identity;
   identity.ca_pem = cert_pem(ca.get());
   identity.key_pem = key_pem(leaf_key.get());

@@ -12,7 +12,7 @@ inline std::string standin(const std::string& name) {
 }
 
 inline os::CapturedRun run(const std::string& name, const std::vector<std::string>& args) {
-  auto result = os::run_and_wait(os::ProcessSpec{
+  auto result = os::run_and_wait(os::Launch{
       standin(name), args, os::Stream::null_device, os::Stream::capture, os::Stream::capture, {}});
   if (!result) return os::CapturedRun{{-1, false}, "", result.error()};
   return *result;

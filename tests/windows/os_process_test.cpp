@@ -42,8 +42,8 @@ Echoed parse_echo(const std::string& out) {
 
 std::string echo_program() { return win_test::utf8(win_test::own_folder() / L"args-echo.exe"); }
 
-os::ProcessSpec capture_launch(std::string program, std::vector<std::string> args) {
-  os::ProcessSpec launch;
+os::Launch capture_launch(std::string program, std::vector<std::string> args) {
+  os::Launch launch;
   launch.program = std::move(program);
   launch.args = std::move(args);
   launch.in = os::Stream::null_device;
@@ -147,7 +147,7 @@ namespace {
 
 TEST(WindowsProcess, ExtraEnvironmentReplacesAVariableWhateverItsLetterCase) {
   ASSERT_TRUE(::SetEnvironmentVariableW(L"NOLT_WTEST_VALUE", L"inherited"));
-  os::ProcessSpec launch;
+  os::Launch launch;
   launch.program = "cmd";
   launch.args = {"/C", "echo [%NOLT_WTEST_VALUE%] [%NOLT_WTEST_OTHER%]"};
   launch.in = os::Stream::null_device;

@@ -9,7 +9,7 @@ namespace win_test {
 namespace {
 
 os::CapturedRun reg(std::vector<std::string> args) {
-  os::ProcessSpec launch;
+  os::Launch launch;
   launch.program = "reg";
   launch.args = std::move(args);
   launch.in = os::Stream::null_device;

@@ -55,7 +55,7 @@ TEST(WindowsUninstall, RemovesShortcutEntrySettingsAndFolder) {
 // Windows' cmd expands a variable once and never reads its value again; Wine 8's cmd expands the
 // value again, so there a "%" name cannot be removed as named.
 bool cmd_expands_values_again() {
-  os::ProcessSpec launch;
+  os::Launch launch;
   launch.program = "cmd";
   launch.args = {"/C", "echo [%NOLT_WTEST_OUTER%]"};
   launch.in = os::Stream::null_device;

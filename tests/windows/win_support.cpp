@@ -44,7 +44,7 @@ std::string utf8(const std::filesystem::path& path) {
 }
 
 ToolRun run_tool(const std::string& command_line) {
-  os::ProcessSpec launch;
+  os::Launch launch;
   launch.program = "cmd";
   launch.args = {"/C", command_line};
   launch.in = os::Stream::null_device;
@@ -56,7 +56,7 @@ ToolRun run_tool(const std::string& command_line) {
 }
 
 int run_uninstall() {
-  os::ProcessSpec launch;
+  os::Launch launch;
   launch.program = utf8(own_folder() / L"nolt-bootstrapper.exe");
   launch.args = {"--uninstall"};
   launch.in = os::Stream::null_device;
