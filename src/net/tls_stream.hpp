@@ -1,6 +1,7 @@
 #pragma once
 // The TLS layer of a request's connection, over a CancellableSocket (see cancellable_socket.hpp
-// for the layers). One implementation file per platform: tls_stream_openssl.cpp here.
+// for the layers). One implementation file per platform: tls_stream_openssl.cpp (OpenSSL) and
+// tls_stream_schannel.cpp (Windows' Schannel).
 // Verification: the chain against the trusted roots, the host name (or IP address) of the URL,
 // TLS 1.2 at least. No session is kept or resumed: every connection makes a full handshake.
 #include <algorithm>
