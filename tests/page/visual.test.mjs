@@ -116,10 +116,10 @@ test("with the controller: leaving the finished view turns data-ui to indet in o
   assert.deepEqual(await body(page), ["error", "1"], "a failure before any plan shows a full red ring");
 });
 
-test("style sheet: sizes of the layout", async () => {
+test("style sheet: sizes of the layout; the orb's drawing scales with it where a phase needs the room", async () => {
   const page = await fresh();
   await page.evaluate(() => document.getElementById("go").click());
-  await emit(page, { type: "plan", total: 2 }, { type: "error", message: "x" });
+  await emit(page, { type: "plan", total: 2 });
   await tick(page, 500);
   await drawFrame(page);
   await realWait(700);
@@ -148,11 +148,10 @@ test("style sheet: sizes of the layout", async () => {
       font: cs("body", "font-family"), donePathFont: cs("#done-path", "font-family"),
       bodySelect: cs("body", "user-select"), overflow: cs("body", "overflow"), bgPointer: cs(".bg", "pointer-events"),
       layers: [cs(".bg", "z-index"), cs(".stage", "z-index"), cs(".titlebar", "z-index")].join(),
-      errColour: cs("#percent", "color"), retryColour: cs("#cancel", "color"), pill: cs("#pill", "color"),
     };
   });
   assert.deepEqual(sizes, {
-    titlebar: [420, 42], close: [30, 30], closeIcon: [12, 12], stage: [372, 470, 420, 520], shell: [372, sizes.shell[1]],
+    titlebar: [420, 42], close: [30, 30], closeIcon: [12, 12], stage: [372, 448, 420, 520], shell: [372, sizes.shell[1]],
     orb: [108, 108], logo: [68, 68], glow: [152, 152], orbit: [126, 126], dot: [5, 5],
     dirRow: [372, 52], folderIcon: [16, 16], browse: [sizes.browse[0], 38], go: [372, 50], bar: [372, 6],
     cancel: [372, 44], badge: [58, 58], open: [372, 50], verify: [sizes.verify[0], 34],
@@ -160,8 +159,23 @@ test("style sheet: sizes of the layout", async () => {
     font: '"Segoe UI Variable Display", "Segoe UI", Inter, system-ui, -apple-system, sans-serif',
     donePathFont: '"Cascadia Code", Consolas, monospace',
     bodySelect: "none", overflow: "hidden", bgPointer: "none", layers: "0,1,10",
-    errColour: "rgb(251, 113, 133)", retryColour: "rgb(110, 231, 197)", pill: "rgb(251, 113, 133)",
   });
+  // The error state and the start view draw a smaller orb, its logo, glow and orbit in proportion.
+  const orbOf = () => page.evaluate(() => [".orb", ".logo", ".orb-glow", ".orbit"].map((sel) =>
+    Math.round(parseFloat(getComputedStyle(document.querySelector(sel)).width))));
+  await emit(page, { type: "error", message: "x" });
+  await drawFrame(page);
+  await realWait(700);
+  assert.deepEqual(await orbOf(), [72, 45, 101, 84]);
+  const colours = await page.evaluate(() => {
+    const cs = (sel) => getComputedStyle(document.querySelector(sel)).color;
+    return [cs("#percent"), cs("#cancel"), cs("#pill")];
+  });
+  assert.deepEqual(colours, ["rgb(251, 113, 133)", "rgb(110, 231, 197)", "rgb(251, 113, 133)"]);
+  await load(page, suite.server);
+  await drawFrame(page);
+  await realWait(700);
+  assert.deepEqual(await orbOf(), [80, 50, 113, 93]);
 });
 
 test("style sheet: the indeterminate fill is 38 % wide whatever its inline width; hidden error boxes stay hidden", async () => {
@@ -232,78 +246,160 @@ test("reduced motion: the countdown fill is full at once while the timer runs on
 
 const cutOff = (page) => page.evaluate(`(() => {${CUT_OFF}})()`);
 
+// Lands every running transition and one-off animation on its end, so that the layout is the
+// phase's own; the countdown's fill keeps running.
+const landAnimations = (page) => page.evaluate(() => {
+  for (const a of document.getAnimations()) {
+    if (a.effect.getTiming().iterations !== Infinity && a.animationName !== "autofill") a.finish();
+  }
+});
+
+// The colour of the orb's ring band at 16 points, clockwise from the top: "m" mint, "r" red, "-"
+// neither (the track alone), read from a screenshot of the page.
+async function ringBand(page) {
+  const png = await page.screenshot();
+  return page.evaluate(async (b64) => {
+    const img = new Image();
+    img.src = "data:image/png;base64," + b64;
+    await img.decode();
+    const canvas = document.createElement("canvas");
+    canvas.width = img.width;
+    canvas.height = img.height;
+    const ctx = canvas.getContext("2d");
+    ctx.drawImage(img, 0, 0);
+    const o = document.querySelector(".orb").getBoundingClientRect();
+    const radius = o.width / 2 - 1.5;
+    return Array.from({ length: 16 }, (_, k) => {
+      const a = ((k + 0.5) / 16) * 2 * Math.PI;
+      const x = Math.round(o.left + o.width / 2 + radius * Math.sin(a));
+      const y = Math.round(o.top + o.height / 2 - radius * Math.cos(a));
+      const [r, g] = ctx.getImageData(x, y, 1, 1).data;
+      return r > 170 && r > g + 70 ? "r" : g > 150 && g > r + 50 ? "m" : "-";
+    }).join("");
+  }, png.toString("base64"));
+}
+
+// What the ring must show: the track alone, the spinner, or an arc of one colour up to --p.
+function assertRing(band, ring, p, name) {
+  if (ring === "track") return assert.equal(band, "-".repeat(16), `${name}: the track alone`);
+  if (ring === "spin") {
+    assert.ok(/m/.test(band) && !/r/.test(band) && /-/.test(band), `${name}: a mint spinner, got ${band}`);
+    return;
+  }
+  const colour = ring === "red" ? "r" : "m";
+  [...band].forEach((got, k) => {
+    const at = (k + 0.5) / 16;
+    if (Math.abs(at - p) > 0.03) assert.equal(got, at < p ? colour : "-", `${name}: ring at ${at} turn, --p ${p}: ${band}`);
+  });
+}
+
 const LONG_ERROR = "rename C:\\Users\\ayse\\AppData\\Roaming\\Nolt\\resources\\app.part -> " +
   "C:\\Users\\ayse\\AppData\\Roaming\\Nolt\\resources\\app.asar: The process cannot access the file because it is " +
   "being used by another process. (os error 32)";
+const RAW_ERROR = "https://cdn.nolt.example/releases/2.4.0/resources/app.asar: HTTP status code 503 Service Unavailable";
 const DIR = "C:\\Users\\ayse\\AppData\\Roaming\\Nolt";
+const LONG_DIR = "C:\\Users\\ayse\\" + "Uzun Klasör ".repeat(20).slice(0, 200 - 19) + "\\Nolt";
 const click = (page, id) => page.evaluate((i) => document.getElementById(i).click(), id);
 
-// Every phase in order on one page: how to reach it, and what must then be whole in view.
+const PLAN = { type: "plan", total: 12, version: "2.4.0" };
+async function downloading(page) {
+  await click(page, "go");
+  await emit(page, PLAN, { type: "file-done", doneFiles: 4, totalFiles: 12 }, { type: "file-start", file: "resources/app.asar" },
+    { type: "download-progress", received: 3 * 1048576, total: 8 * 1048576 });
+  await tick(page, 1000);
+  await emit(page, { type: "download-progress", received: 5 * 1048576, total: 8 * 1048576 });
+  await tick(page, 500);
+}
+async function failing(page, message, { plan = true } = {}) {
+  if (plan) await downloading(page);
+  else await click(page, "go");
+  await emit(page, { type: "error", message });
+  await tick(page, 100);
+}
+const DOWNLOAD = ["#percent", "#status", ".bar", "#file-name", "#file-bytes", "#overall", "#speed", "#cancel"];
+const ERROR_BOX = ["#status", ".bar", ".err", "#err-title", "#err-detail", "#cancel", "#dir", "#browse", "#file-name"];
+// After a plan the error keeps the percentage reached and both file rows.
+const AFTER_PLAN = ["#percent", "#file-bytes", "#overall"];
+
+// Each phase on a page of its own: how to reach it, what the ring shows, what must be shown whole.
 const PHASES = [
-  ["countdown", (page) => tick(page, 900), ["go", "hint", "pill"]],
+  ["countdown", (page) => tick(page, 900), "track", ["#go", "#hint", "#pill", "#dir", "#browse", ".kbd-hint", ".tag", ".lbl"]],
   ["paused", async (page) => {
+    await tick(page, 900);
     await click(page, "browse");
     await tick(page, 20);
-  }, ["go", "hint", "dir"]],
-  ["running-unknown-total", async (page) => {
+  }, "track", ["#go", "#hint", "#dir", "#pill", ".tag", ".lbl"]],
+  ["cancelled", async (page) => {
+    await downloading(page);
+    await emit(page, { type: "status", text: "İptal edildi" });
+  }, "track", ["#go", "#hint", "#pill"]],
+  ["running-without-total", async (page) => {
     await click(page, "go");
     await emit(page, { type: "status", text: "Sürüm bilgisi alınıyor…" });
-  }, ["status", "cancel", "file-name"]],
-  ["running", async (page) => {
-    await emit(page, { type: "manifest", version: "2.4.0" }, { type: "plan", total: 12, version: "2.4.0" },
-      { type: "file-done", doneFiles: 4, totalFiles: 12 }, { type: "file-start", file: "resources/app.asar" },
-      { type: "download-progress", received: 3 * 1048576, total: 8 * 1048576 });
-    await tick(page, 1000);
-    await emit(page, { type: "download-progress", received: 5 * 1048576, total: 8 * 1048576 });
-    await tick(page, 500);
-  }, ["percent", "status", "bar", "file-bytes", "speed", "cancel"]],
-  ["cancelling", (page) => click(page, "cancel"), ["cancel", "status"]],
-  ["cancelled", (page) => emit(page, { type: "status", text: "İptal edildi" }), ["go", "hint", "pill"]],
-  ["error", async (page) => {
-    await click(page, "go");
-    await emit(page, { type: "plan", total: 12, version: "2.4.0" }, { type: "file-start", file: "resources/app.asar" },
-      { type: "download-progress", received: 3 * 1048576, total: 8 * 1048576 });
-    await tick(page, 100);
-    await emit(page, { type: "error", message: LONG_ERROR });
-    await tick(page, 100);
-  }, ["pill", "percent", "err", "err-title", "err-detail", "cancel"]],
-  ["done", async (page) => {
+  }, "spin", ["#status", "#file-name", "#cancel", "#dir", ".tag", ".lbl"]],
+  ["running", downloading, "mint", [...DOWNLOAD, ".tag", ".lbl", "#dir"]],
+  ["cancelling", async (page) => {
+    await downloading(page);
     await click(page, "cancel");
-    await emit(page, { type: "plan", total: 3, version: "2.4.0" }, { type: "ready", dir: DIR });
+  }, "mint", DOWNLOAD],
+  ["error-short", (page) => failing(page, "Access is denied. (os error 5)"), "red", [...ERROR_BOX, ...AFTER_PLAN]],
+  ["error-long", (page) => failing(page, LONG_ERROR), "red", [...ERROR_BOX, ...AFTER_PLAN]],
+  ["error-raw", (page) => failing(page, RAW_ERROR), "red", [...ERROR_BOX, ...AFTER_PLAN]],
+  ["error-before-plan", (page) => failing(page, "version.json: connect timed out", { plan: false }), "red", ERROR_BOX],
+  ["done", async (page) => {
+    await downloading(page);
+    await emit(page, { type: "ready", dir: DIR });
     await tick(page, 500);
-  }, ["pill", "done-title", "done-msg", "done-path", "open", "verify"]],
+  }, "mint", ["#pill", ".tag", "#done-title", "#done-msg", "#done-path", ".done-badge", "#open", "#verify"]],
+  ["done-long-folder", async (page) => {
+    await emit(page, { type: "plan", total: 3, version: "2.4.0" }, { type: "ready", dir: LONG_DIR });
+    await tick(page, 500);
+  }, "mint", ["#pill", "#done-title", "#done-msg", "#done-path", "#open", "#verify"]],
 ];
 
-test("every phase at 420 × 520: whole texts, pill and buttons inside the stage; a screenshot of each", async () => {
-  const page = await fresh({ answers: { "dialog.open": { value: DIR + "\\Uzun bir klasör adıyla kurulan Nolt" } } });
-  for (const [name, reach, musts] of PHASES) {
+for (const [name, reach, ring, musts] of PHASES) {
+  test(`${name} at 420 × 520: the stage's insets, the orb whole with its ring, every text, pill and control in the stage`, async () => {
+    const page = await fresh({ answers: { "dialog.open": { value: DIR + "\\Uzun bir klasör adıyla kurulan Nolt" } } });
     await reach(page);
     await drawFrame(page);
-    await realWait(1300);
+    await landAnimations(page);
+    const insets = await page.evaluate(() => {
+      const c = getComputedStyle(document.querySelector(".stage"));
+      return [c.paddingTop, c.paddingRight, c.paddingBottom, c.paddingLeft].join(" ");
+    });
+    assert.equal(insets, "44px 24px 28px 24px", name);
     const { checked, out } = await cutOff(page);
-    assert.deepEqual(out, [], name);
-    for (const id of musts) assert.ok(checked.some((c) => c.includes("#" + id)), `${name}: #${id} is shown`);
+    assert.deepEqual(out, [], `${name}: cut off`);
+    for (const sel of [".orb", ...musts]) {
+      const kind = sel[0] === "#" ? sel : sel.slice(1);
+      assert.ok(checked.some((c) => (sel[0] === "#" ? c.includes(sel) : c.split(".").includes(kind))), `${name}: ${sel} is shown`);
+    }
+    // The logo sits whole inside the rings, the orb is round and at least 72 px across.
+    const orb = await page.evaluate(() => {
+      const o = document.querySelector(".orb").getBoundingClientRect();
+      const l = document.querySelector(".logo").getBoundingClientRect();
+      return { w: o.width, h: o.height, inside: l.left > o.left && l.right < o.right && l.top > o.top && l.bottom < o.bottom };
+    });
+    assert.ok(orb.w >= 72 && orb.w === orb.h && orb.inside, `${name}: orb ${JSON.stringify(orb)}`);
+    const p = Number(await page.evaluate(() => document.body.style.getPropertyValue("--p")));
+    assertRing(await ringBand(page), ring, p, name);
     const png = await page.screenshot({ path: join(SHOTS, name + ".png") });
     assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [420, 520]);
-  }
-  const detail = await page.$eval("#err-detail", (d) => [d.scrollHeight > d.clientHeight, d.closest("#err").title]);
-  assert.deepEqual(detail, [false, LONG_ERROR], "the error box was left, the tooltip stays");
-});
-
-test("the long error detail shows whole lines, at most four, and the whole text in the tooltip", async () => {
-  const page = await fresh();
-  await click(page, "go");
-  await emit(page, { type: "error", message: LONG_ERROR });
-  await drawFrame(page);
-  await realWait(700);
-  const d = await page.$eval("#err-detail", (n) => {
-    const line = parseFloat(getComputedStyle(n).lineHeight);
-    return { lines: Math.round((n.getBoundingClientRect().height / line) * 100) / 100, clipped: n.scrollHeight > n.clientHeight, tip: n.closest("#err").title };
   });
-  assert.equal(d.lines, 4);
-  assert.equal(d.clipped, true);
-  assert.equal(d.tip, LONG_ERROR);
-  assert.deepEqual((await cutOff(page)).out, []);
+}
+
+test("the error box shows two whole lines of a long detail, the whole text in its tooltip; a short one whole", async () => {
+  for (const [message, lines, clipped] of [[LONG_ERROR, 2, true], [RAW_ERROR, 2, false], ["Access is denied. (os error 5)", 1, false]]) {
+    const page = await fresh();
+    await failing(page, message);
+    await drawFrame(page);
+    await landAnimations(page);
+    const d = await page.$eval("#err-detail", (n) => {
+      const line = parseFloat(getComputedStyle(n).lineHeight);
+      return { lines: Math.round((n.getBoundingClientRect().height / line) * 100) / 100, clipped: n.scrollHeight > n.clientHeight, tip: n.closest("#err").title };
+    });
+    assert.deepEqual(d, { lines, clipped, tip: message }, message);
+  }
 });
 
 test("a 200-character folder in the finished view keeps the column, title and buttons in the stage's width", async () => {
