@@ -351,7 +351,7 @@ const PHASES = [
     await emit(page, { type: "ready", dir: DIR });
     await tick(page, 500);
   }, "mint", ["#pill", ".tag", "#done-title", "#done-msg", "#done-path", ".done-badge", "#open", "#verify"]],
-  ["done-long-folder", async (page) => {
+  ["done-200-character-folder", async (page) => {
     await emit(page, { type: "plan", total: 3, version: "2.4.0" }, { type: "ready", dir: LONG_DIR });
     await tick(page, 500);
   }, "mint", ["#pill", "#done-title", "#done-msg", "#done-path", "#open", "#verify"]],
