@@ -5,6 +5,7 @@
 #include "engine/shortcut.hpp"
 #include "os/files.hpp"
 #include "tests/windows/registry.hpp"
+#include "tests/windows/user_folders.hpp"
 #include "tests/windows/win_support.hpp"
 
 namespace {
@@ -31,8 +32,9 @@ TEST(WindowsFinish, UninstallEntryHasItsSevenValuesExactly) {
 }
 
 TEST(WindowsFinish, ShortcutScriptReachesPowershellWhole) {
+  win_test::PrivateUserFolders user;
   const auto shortcut = engine::desktop_shortcut_path();
-  (void)os::delete_file(shortcut);
+  ASSERT_EQ(shortcut, user.desktop() / L"Nolt.lnk");
   // A quote in the path must arrive doubled inside the script's single quotes.
   engine::create_desktop_shortcut("C:\\Apps\\O'Neil Nolt\\Nolt Bootstrapper.exe");
   auto content = os::read_file(shortcut);
@@ -42,9 +44,6 @@ TEST(WindowsFinish, ShortcutScriptReachesPowershellWhole) {
             "WorkingDirectory=C:\\Apps\\O'Neil Nolt\n"
             "IconLocation=C:\\Apps\\O'Neil Nolt\\Nolt Bootstrapper.exe,0\n"
             "Description=Nolt\n");
-  EXPECT_TRUE(win_test::utf8(shortcut).ends_with("\\Desktop\\Nolt.lnk"))
-      << win_test::utf8(shortcut);
-  (void)os::delete_file(shortcut);
 }
 
 }  // namespace

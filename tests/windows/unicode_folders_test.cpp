@@ -4,62 +4,25 @@
 #include <windows.h>
 
 #include <chrono>
-#include <optional>
 #include <thread>
 
 #include "os/files.hpp"
 #include "os/folders.hpp"
 #include "os/process.hpp"
+#include "tests/windows/user_folders.hpp"
 #include "tests/windows/win_support.hpp"
 
 namespace {
 
-constexpr const wchar_t* SHELL_FOLDERS =
-    L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
-
-std::optional<std::wstring> shell_folder(const wchar_t* name) {
-  wchar_t buffer[1024] = {};
-  DWORD size = sizeof buffer;
-  if (::RegGetValueW(HKEY_CURRENT_USER, SHELL_FOLDERS, name, RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND,
-                     nullptr, buffer, &size) != ERROR_SUCCESS) {
-    return std::nullopt;
-  }
-  return std::wstring(buffer);
-}
-
-void set_shell_folder(const wchar_t* name, const std::optional<std::wstring>& value) {
-  if (!value) {
-    ::RegDeleteKeyValueW(HKEY_CURRENT_USER, SHELL_FOLDERS, name);
-    return;
-  }
-  ::RegSetKeyValueW(HKEY_CURRENT_USER, SHELL_FOLDERS, name, REG_EXPAND_SZ, value->c_str(),
-                    static_cast<DWORD>((value->size() + 1) * sizeof(wchar_t)));
-}
-
 class UnicodeShellFolders : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_roaming_ = shell_folder(L"AppData");
-    saved_desktop_ = shell_folder(L"Desktop");
-    roaming_ = base_.path() / L"Dola\u015f\u0131m \u00fc";
-    desktop_ = base_.path() / L"Masa\u00fcst\u00fc \u011f";
-    std::filesystem::create_directories(roaming_);
-    std::filesystem::create_directories(desktop_);
-    set_shell_folder(L"AppData", roaming_.wstring());
-    set_shell_folder(L"Desktop", desktop_.wstring());
-  }
-  void TearDown() override {
-    set_shell_folder(L"AppData", saved_roaming_);
-    set_shell_folder(L"Desktop", saved_desktop_);
-  }
-
   win_test::TempFolder base_;
-  std::filesystem::path roaming_;
-  std::filesystem::path desktop_;
+  std::filesystem::path roaming_ = base_.path() / L"Dola\u015f\u0131m \u00fc";
+  std::filesystem::path desktop_ = base_.path() / L"Masa\u00fcst\u00fc \u011f";
 
  private:
-  std::optional<std::wstring> saved_roaming_;
-  std::optional<std::wstring> saved_desktop_;
+  win_test::ShellFolderRedirect roaming_redirect_{L"AppData", roaming_};
+  win_test::ShellFolderRedirect desktop_redirect_{L"Desktop", desktop_};
 };
 
 TEST_F(UnicodeShellFolders, KnownFoldersComeBackAsTheirNames) {

@@ -1,9 +1,12 @@
 // The real "--uninstall" of nolt-bootstrapper.exe under Wine: Wine's reg.exe deletes the entry and
 // Wine's cmd.exe removes the folder; tasklist and taskkill are the stand-ins beside the program.
+// The user's shell folders point into the test's own folder; the profile cannot be moved, so a
+// test only reads it.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "engine/shortcut.hpp"
@@ -12,9 +15,12 @@
 #include "os/folders.hpp"
 #include "os/process.hpp"
 #include "tests/windows/registry.hpp"
+#include "tests/windows/user_folders.hpp"
 #include "tests/windows/win_support.hpp"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 const std::string KEY(engine::UNINSTALL_KEY);
 
@@ -27,29 +33,44 @@ void store_install_dir(const std::string& folder) {
 }
 
 // The removal runs detached; a loaded machine may take long to start cmd under Wine.
-bool gone_within_a_minute(const std::filesystem::path& folder) {
+bool gone_within_a_minute(const fs::path& folder) {
   for (int i = 0; i < 600; ++i) {
-    if (!std::filesystem::exists(folder)) return true;
+    if (!fs::exists(folder)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return false;
 }
 
-TEST(WindowsUninstall, RemovesShortcutEntrySettingsAndFolder) {
-  win_test::TempFolder temp;
-  const auto folder = temp / L"Nolt Kurulum \u00fc";
+// What a folder holds, by name: a removal, even a partial one, changes it.
+std::set<fs::path> entries(const fs::path& folder) {
+  std::set<fs::path> names;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    names.insert(entry.path().filename());
+  }
+  return names;
+}
+
+class WindowsUninstall : public ::testing::Test {
+ protected:
+  win_test::PrivateUserFolders user;
+};
+
+TEST_F(WindowsUninstall, RemovesShortcutEntrySettingsAndFolder) {
+  const auto folder = user.base() / L"Nolt Kurulum \u00fc";
   ASSERT_TRUE(os::create_folders(folder / L"sub"));
   ASSERT_TRUE(os::write_file(folder / L"sub\\Nolt.exe", "x"));
   store_install_dir(win_test::utf8(folder));
+  ASSERT_EQ(engine::desktop_shortcut_path().parent_path(), user.desktop());
   ASSERT_TRUE(os::write_file(engine::desktop_shortcut_path(), "shortcut"));
   ASSERT_TRUE(win_test::reg_set(KEY, "DisplayName", "Nolt"));
 
   EXPECT_EQ(win_test::run_uninstall(), 0);
-  EXPECT_FALSE(std::filesystem::exists(engine::desktop_shortcut_path()));
-  EXPECT_FALSE(std::filesystem::exists(shell::config_path()));
+  EXPECT_FALSE(fs::exists(engine::desktop_shortcut_path()));
+  EXPECT_FALSE(fs::exists(shell::config_path()));
   EXPECT_FALSE(win_test::reg_key_exists(KEY));
   EXPECT_TRUE(gone_within_a_minute(folder));
-  EXPECT_TRUE(std::filesystem::is_directory(temp.path()));
+  EXPECT_TRUE(fs::is_directory(user.base()));
 }
 
 // Windows' cmd expands a variable once and never reads its value again; Wine 8's cmd expands the
@@ -65,45 +86,41 @@ bool cmd_expands_values_again() {
   return run && run->out.find("[inner]") != std::string::npos;
 }
 
-TEST(WindowsUninstall, PercentNamesAreNotExpandedByCmd) {
-  win_test::TempFolder temp;
-  const auto folder = temp / L"a%USERPROFILE%b";
+TEST_F(WindowsUninstall, PercentNamesAreNotExpandedByCmd) {
+  const auto folder = user.base() / L"a%USERPROFILE%b";
   ASSERT_TRUE(os::create_folders(folder));
   ASSERT_TRUE(os::write_file(folder / L"file", "x"));
   auto home = os::home_dir();
   ASSERT_TRUE(home);
-  const auto sentinel = *home / L"nolt-wtest-keep.txt";
-  ASSERT_TRUE(os::write_file(sentinel, "keep"));
+  const auto profile_before = entries(*home);
+  ASSERT_FALSE(profile_before.empty());
   store_install_dir(win_test::utf8(folder));
 
   EXPECT_EQ(win_test::run_uninstall(), 0);
   if (cmd_expands_values_again()) {
     // The removal then names a folder that does not exist; the profile must stay all the same.
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    EXPECT_TRUE(std::filesystem::exists(sentinel));
-    (void)os::delete_file(sentinel);
+    EXPECT_EQ(entries(*home), profile_before);
     GTEST_SKIP() << "this cmd expands a variable's value again (Wine); Windows' does not";
   }
   EXPECT_TRUE(gone_within_a_minute(folder));
-  EXPECT_TRUE(std::filesystem::exists(sentinel));
-  (void)os::delete_file(sentinel);
+  EXPECT_EQ(entries(*home), profile_before);
 }
 
-TEST(WindowsUninstall, ProtectedFoldersAreLeftAlone) {
-  auto desktop = os::desktop_dir();
+TEST_F(WindowsUninstall, ProtectedFoldersAreLeftAlone) {
   auto home = os::home_dir();
-  ASSERT_TRUE(desktop && home);
-  const auto sentinel = *desktop / L"nolt-wtest-keep.txt";
+  ASSERT_TRUE(home);
+  const auto sentinel = user.desktop() / L"photo.jpg";
   ASSERT_TRUE(os::write_file(sentinel, "keep"));
-  for (const auto& folder : {*desktop, *home, desktop->parent_path()}) {
+  const auto profile_before = entries(*home);
+  for (const auto& folder : {user.desktop(), *home, user.base()}) {
     store_install_dir(win_test::utf8(folder));
     EXPECT_EQ(win_test::run_uninstall(), 0);
   }
   // Nothing is started for them; a removal, had one started, would be done well within this.
   std::this_thread::sleep_for(std::chrono::seconds(3));
-  EXPECT_TRUE(std::filesystem::exists(sentinel));
-  EXPECT_TRUE(std::filesystem::is_directory(*desktop));
-  (void)os::delete_file(sentinel);
+  EXPECT_TRUE(fs::exists(sentinel));
+  EXPECT_EQ(entries(*home), profile_before);
 }
 
 }  // namespace
