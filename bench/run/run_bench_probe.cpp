@@ -39,6 +39,6 @@ int main(int argc, char** argv) {
   getrusage(RUSAGE_SELF, &usage);
   std::printf("seconds=%.3f events=%llu peak_rss_kib=%ld result=%s\n", seconds.count(),
               static_cast<unsigned long long>(events), usage.ru_maxrss,
-              result ? "ok" : result.error().c_str());
+              result ? "ok" : result.error().text.c_str());
   return result ? 0 : 1;
 }

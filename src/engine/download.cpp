@@ -53,11 +53,10 @@ std::uint64_t content_length_total(const std::optional<std::string>& header_valu
   return value;
 }
 
-std::expected<void, std::string> download_file(const EventSink& sink, std::string_view base_url,
-                                               const ManifestFile& entry,
-                                               std::string_view install_dir, std::uint64_t position,
-                                               std::uint64_t count, const TakenPaths& taken,
-                                               const net::TrustRoots& roots) {
+std::expected<void, RunError> download_file(const EventSink& sink, std::string_view base_url,
+                                            const ManifestFile& entry, std::string_view install_dir,
+                                            std::uint64_t position, std::uint64_t count,
+                                            const TakenPaths& taken, const net::TrustRoots& roots) {
   const std::string url = file_url(base_url, entry.path);
   const std::filesystem::path local = os::utf8_path(local_path(install_dir, entry.path));
 
@@ -66,55 +65,55 @@ std::expected<void, std::string> download_file(const EventSink& sink, std::strin
   // A cancel also ends a request or read that is waiting on the network.
   auto response = net::get(url, roots, net::Cancel{&CANCEL_REQUESTED});
   if (!response) {
-    if (CANCEL_REQUESTED.load()) return std::unexpected("cancelled");
-    return std::unexpected(url + ": " + response.error());
+    if (CANCEL_REQUESTED.load()) return run_cancelled();
+    return run_failure(url + ": " + response.error());
   }
   const std::uint64_t total = content_length_total(response->header("Content-Length"));
 
   // Folders appear only once the server has answered, so a failed request leaves nothing.
   if (local.has_parent_path()) {
     if (auto made = os::create_folders(local.parent_path()); !made) {
-      return std::unexpected(made.error());
+      return run_failure(made.error());
     }
   }
 
   auto part = PartFile::create(os::utf8_path(free_temporary_path(os::path_utf8(local), taken)));
-  if (!part) return std::unexpected(part.error());
+  if (!part) return run_failure(part.error());
 
   std::vector<char> buffer(DOWNLOAD_CHUNK_SIZE, '\0');
 
-  if (CANCEL_REQUESTED.load()) return std::unexpected("cancelled");
+  if (CANCEL_REQUESTED.load()) return run_cancelled();
 
   std::uint64_t received = 0;
   for (;;) {
     auto read = response->read(std::span<char>(buffer));
     if (!read) {
-      if (CANCEL_REQUESTED.load()) return std::unexpected("cancelled");
+      if (CANCEL_REQUESTED.load()) return run_cancelled();
       part->keep();
-      return std::unexpected(read.error());
+      return run_failure(read.error());
     }
     const std::size_t n = *read;
     if (n == 0) break;
     // More than the listed size is already wrong: stop before it fills the disk.
     if (entry.size != 0 && n > entry.size - received) {
       part->keep();
-      return std::unexpected(length_mismatch_text(url, entry.size, received + n, true));
+      return run_failure(length_mismatch_text(url, entry.size, received + n, true));
     }
     if (auto written = part->write(std::span<const char>(buffer.data(), n)); !written) {
       part->keep();
-      return std::unexpected(written.error());
+      return run_failure(written.error());
     }
     received += n;
     emit_boot_event(sink, DownloadProgressEvent{entry.path, received, total});
-    if (CANCEL_REQUESTED.load()) return std::unexpected("cancelled");
+    if (CANCEL_REQUESTED.load()) return run_cancelled();
   }
 
   if (entry.size != 0 && received != entry.size) {
     part->keep();
-    return std::unexpected(length_mismatch_text(url, entry.size, received, false));
+    return run_failure(length_mismatch_text(url, entry.size, received, false));
   }
 
-  if (auto committed = part->commit(local); !committed) return std::unexpected(committed.error());
+  if (auto committed = part->commit(local); !committed) return run_failure(committed.error());
 
   emit_boot_event(sink, FileDoneEvent{entry.path, position, count});
   return {};

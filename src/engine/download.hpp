@@ -11,6 +11,7 @@
 #include "engine/event_sink.hpp"
 #include "engine/install_paths.hpp"
 #include "engine/manifest.hpp"
+#include "engine/run_error.hpp"
 #include "net/http_client.hpp"
 
 namespace engine {
@@ -27,11 +28,11 @@ std::uint64_t content_length_total(const std::optional<std::string>& header_valu
 // Sends "file-start", one "download-progress" per chunk written and "file-done" (position of
 // count). A non-zero listed size must match the received length; 0 accepts any length. The
 // temporary file's name avoids every listed local path (free_temporary_path).
-// CANCEL_REQUESTED also ends a wait on the network, as "cancelled" with the part deleted.
-std::expected<void, std::string> download_file(const EventSink& sink, std::string_view base_url,
-                                               const ManifestFile& entry,
-                                               std::string_view install_dir, std::uint64_t position,
-                                               std::uint64_t count, const TakenPaths& taken = {},
-                                               const net::TrustRoots& roots = net::builtin_roots());
+// CANCEL_REQUESTED also ends a wait on the network, as a cancel with the part deleted.
+std::expected<void, RunError> download_file(const EventSink& sink, std::string_view base_url,
+                                            const ManifestFile& entry, std::string_view install_dir,
+                                            std::uint64_t position, std::uint64_t count,
+                                            const TakenPaths& taken = {},
+                                            const net::TrustRoots& roots = net::builtin_roots());
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/run_error.hpp"
 #include "net/http_client.hpp"
 
 namespace engine {
@@ -33,10 +34,10 @@ struct Manifest {
 };
 
 // GETs BASE_URL + "/version.json" with the given roots and gives its body as text (invalid UTF-8
-// replaced); "cancelled" when CANCEL_REQUESTED cut the request short. The program asks
+// replaced); a cancel when CANCEL_REQUESTED cut the request short. The program asks
 // DEFAULT_BASE_URL with the built-in roots.
-std::expected<std::string, std::string> fetch_manifest(std::string_view base_url,
-                                                       const net::TrustRoots& roots);
+std::expected<std::string, RunError> fetch_manifest(std::string_view base_url,
+                                                    const net::TrustRoots& roots);
 
 // Reads the whole text; errors are "version.json parse: " and the reader's text with position.
 std::expected<Manifest, std::string> parse_manifest(std::string_view text);

@@ -13,13 +13,13 @@ extern const std::string_view MANIFEST_TOO_LARGE;
 constexpr std::string_view MANIFEST_TOO_LARGE =
     "The version file is larger than the 10485760-byte limit.";
 
-std::expected<std::string, std::string> fetch_manifest(std::string_view base_url,
-                                                       const net::TrustRoots& roots) {
+std::expected<std::string, RunError> fetch_manifest(std::string_view base_url,
+                                                    const net::TrustRoots& roots) {
   const std::string url = std::string(base_url) + "/version.json";
   auto response = net::get(url, roots, net::Cancel{&CANCEL_REQUESTED});
   if (!response) {
-    if (CANCEL_REQUESTED.load()) return std::unexpected("cancelled");
-    return std::unexpected("version.json: " + response.error());
+    if (CANCEL_REQUESTED.load()) return run_cancelled();
+    return run_failure("version.json: " + response.error());
   }
 
   // One byte past the limit is enough to know the body is too large.
@@ -32,13 +32,13 @@ std::expected<std::string, std::string> fetch_manifest(std::string_view base_url
     body.resize(filled + room);
     const auto count = response->read(std::span<char>(body.data() + filled, room));
     if (!count) {
-      if (CANCEL_REQUESTED.load()) return std::unexpected("cancelled");
-      return std::unexpected(count.error());
+      if (CANCEL_REQUESTED.load()) return run_cancelled();
+      return run_failure(count.error());
     }
     body.resize(filled + *count);
     if (*count == 0) break;
   }
-  if (body.size() > MAX_MANIFEST_BYTES) return std::unexpected(std::string(MANIFEST_TOO_LARGE));
+  if (body.size() > MAX_MANIFEST_BYTES) return run_failure(std::string(MANIFEST_TOO_LARGE));
   return decode_utf8_lossy(std::move(body));
 }
 

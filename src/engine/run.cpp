@@ -30,15 +30,15 @@ RunResult run_install_with(const EventSink& sink, const InstallRequest& request,
   const auto text = fetch_manifest(settings.version_base_url, *settings.roots);
   if (!text) return std::unexpected(text.error());
   const auto manifest = parse_manifest(*text);
-  if (!manifest) return std::unexpected(manifest.error());
+  if (!manifest) return run_failure(manifest.error());
   const std::string base_url = choose_base_url(*manifest);
   emit_boot_event(sink, ManifestEvent{manifest->version});
 
-  if (auto paths = check_manifest_paths(*manifest); !paths) return paths;
+  if (auto paths = check_manifest_paths(*manifest); !paths) return run_failure(paths.error());
 
   if (!request.dir.empty()) {
     if (auto made = os::create_folders(os::utf8_path(request.dir)); !made)
-      return std::unexpected(made.error());
+      return run_failure(made.error());
   }
 
   const DownloadPlan plan = plan_downloads(*manifest, request.dir);
@@ -50,7 +50,7 @@ RunResult run_install_with(const EventSink& sink, const InstallRequest& request,
 
   const TakenPaths listed(listed_local_paths(*manifest, request.dir));
   for (std::size_t i = 0; i < plan.size(); ++i) {
-    if (CANCEL_REQUESTED.load()) return std::unexpected("cancelled");
+    if (CANCEL_REQUESTED.load()) return run_cancelled();
     auto fetched = download_file(sink, base_url, plan[i], request.dir, i + 1, plan.size(), listed,
                                  *settings.roots);
     if (!fetched) return fetched;
@@ -63,10 +63,10 @@ RunResult run_install_with(const EventSink& sink, const InstallRequest& request,
 
 void report_run_result(const EventSink& sink, const RunResult& result) {
   if (result) return;
-  if (result.error() == "cancelled") {
+  if (result.error().kind == RunError::Kind::cancelled) {
     emit_boot_event(sink, StatusEvent{"İptal edildi"});
   } else {
-    emit_boot_event(sink, ErrorEvent{result.error()});
+    emit_boot_event(sink, ErrorEvent{result.error().text});
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "engine/event_sink.hpp"
 #include "engine/manifest.hpp"
+#include "engine/run_error.hpp"
 #include "net/http_client.hpp"
 
 namespace engine {
@@ -21,13 +22,13 @@ struct InstallRequest {
   std::string dir;  // the install folder's text, as the page or the settings gave it
 };
 
-// Success, or the error text; "cancelled" marks a run stopped through CANCEL_REQUESTED.
-using RunResult = std::expected<void, std::string>;
+// Success, or why the run ended early: a failure's text or a cancel through CANCEL_REQUESTED.
+using RunResult = std::expected<void, RunError>;
 
 RunResult run_install(const EventSink& sink, const InstallRequest& request);
 
-// Thread bodies: run once and turn a failure into an event ("cancelled" into the status
-// "İptal edildi", any other text into "error").
+// Thread bodies: run once and turn an early end into an event (a cancel into the status
+// "İptal edildi", a failure into "error").
 void install_worker(EventSink sink, InstallRequest request);
 void check_worker(EventSink sink, InstallRequest request);
 

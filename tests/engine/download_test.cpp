@@ -58,8 +58,8 @@ class DownloadFile : public ::testing::Test {
  protected:
   void SetUp() override { CANCEL_REQUESTED.store(false); }
 
-  std::expected<void, std::string> fetch(const std::string& path, std::uint64_t size,
-                                         std::uint64_t position = 1, std::uint64_t count = 1) {
+  std::expected<void, RunError> fetch(const std::string& path, std::uint64_t size,
+                                      std::uint64_t position = 1, std::uint64_t count = 1) {
     return download_file(events.sink(), server.url("/files//"), ManifestFile{path, size},
                          dir.string(), position, count, {}, net::TrustRoots{server.ca_pem()});
   }
@@ -97,7 +97,7 @@ TEST_F(DownloadFile, FetchesThroughThePartFileIntoPlace) {
 TEST_F(DownloadFile, FailedRequestCreatesNoFolderAndNoFile) {
   const auto result = fetch("sub/dir/missing.bin", 10);
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(),
+  EXPECT_EQ(result.error().text,
             url("sub/dir/missing.bin") + ": " + url("sub/dir/missing.bin") + ": status code 404");
   EXPECT_TRUE(nothing_in(dir));
   EXPECT_EQ(events.summary(), (std::vector<std::string>{"file-start sub/dir/missing.bin"}));
@@ -176,9 +176,9 @@ TEST_F(DownloadFile, FailuresAfterThePartFileKeepItAndTheFinalFile) {
     const auto result = fetch("app.bin", c.listed);
 
     ASSERT_FALSE(result);
-    EXPECT_TRUE(result.error().starts_with(c.error_prefix)) << result.error();
-    EXPECT_TRUE(result.error().ends_with(c.error_suffix)) << result.error();
-    EXPECT_NE(result.error(), "cancelled");
+    EXPECT_TRUE(result.error().text.starts_with(c.error_prefix)) << result.error().text;
+    EXPECT_TRUE(result.error().text.ends_with(c.error_suffix)) << result.error().text;
+    EXPECT_EQ(result.error().kind, RunError::Kind::failed);
     if (!fs::is_directory(dir / "app.bin")) {
       EXPECT_EQ(read_bytes(dir / "app.bin"), old_version);
     }
@@ -203,14 +203,14 @@ TEST_F(DownloadFile, LengthTextsAvoidTheWordsOfEarlierErrorRules) {
   for (const auto& [path, listed] : {std::pair{"short.bin", 10}, std::pair{"long.bin", 10}}) {
     auto result = fetch(path, listed);
     ASSERT_FALSE(result);
-    std::string low = result.error().substr(url(path).size());
+    std::string low = result.error().text.substr(url(path).size());
     std::transform(low.begin(), low.end(), low.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     for (const char* word : {"version.json", "dns", "connect", "timed out", "timeout", "network",
                              "denied", "permission", "os error", "no space"}) {
-      EXPECT_EQ(low.find(word), std::string::npos) << word << " in " << result.error();
+      EXPECT_EQ(low.find(word), std::string::npos) << word << " in " << result.error().text;
     }
-    EXPECT_TRUE(result.error().starts_with("https://")) << result.error();
+    EXPECT_TRUE(result.error().text.starts_with("https://")) << result.error().text;
   }
 }
 
@@ -219,9 +219,9 @@ TEST_F(DownloadFile, FolderAndPartFileFailuresGiveTheSystemText) {
   write_bytes(dir / "a", "a file where a folder should be");
   auto result = fetch("a/b.bin", 4);
   ASSERT_FALSE(result);
-  EXPECT_TRUE(result.error().ends_with("(os error 17)") ||
-              result.error().ends_with("(os error 20)"))
-      << result.error();
+  EXPECT_TRUE(result.error().text.ends_with("(os error 17)") ||
+              result.error().text.ends_with("(os error 20)"))
+      << result.error().text;
   EXPECT_EQ(read_bytes(dir / "a"), "a file where a folder should be");
 
   fs::remove(dir / "a");
@@ -229,7 +229,7 @@ TEST_F(DownloadFile, FolderAndPartFileFailuresGiveTheSystemText) {
   fs::create_directories(dir / "a/b.part/inside");
   result = fetch("a/b.bin", 4);
   ASSERT_FALSE(result);
-  EXPECT_TRUE(result.error().ends_with("(os error 17)")) << result.error();
+  EXPECT_TRUE(result.error().text.ends_with("(os error 17)")) << result.error().text;
   EXPECT_FALSE(fs::exists(dir / "a/b.bin"));
   EXPECT_TRUE(fs::is_directory(dir / "a/b.part/inside"));
 }

@@ -11,8 +11,11 @@ using test_support::HttpsServer;
 
 class FetchManifest : public testing::Test {
  protected:
+  // The body, or the failure's text.
   std::expected<std::string, std::string> fetch() {
-    return engine::fetch_manifest(server.url(""), net::TrustRoots{server.ca_pem()});
+    auto text = engine::fetch_manifest(server.url(""), net::TrustRoots{server.ca_pem()});
+    if (!text) return std::unexpected(text.error().text);
+    return std::move(*text);
   }
   std::string version_url() const { return server.url("/version.json"); }
 

@@ -181,7 +181,7 @@ TEST_F(RunTest, FailureOnTheThirdOfFiveKeepsTheFirstTwoAndFinishesNothing) {
 
   ASSERT_FALSE(result);
   const std::string url = file_url("f3.bin");
-  EXPECT_EQ(result.error(), url + ": " + url + ": status code 404");
+  EXPECT_EQ(result.error().text, url + ": " + url + ": status code 404");
   Lines after_plan;
   for (const char* f : {"f1.bin", "f2.bin"}) {
     after_plan.push_back(std::string("file-start ") + f);
@@ -189,7 +189,7 @@ TEST_F(RunTest, FailureOnTheThirdOfFiveKeepsTheFirstTwoAndFinishesNothing) {
     after_plan.push_back(std::string("file-done ") + f + (f[1] == '1' ? " 1/5" : " 2/5"));
   }
   after_plan.push_back("file-start f3.bin");
-  after_plan.push_back("error " + result.error());
+  after_plan.push_back("error " + result.error().text);
   expect_lines(events.summary(), concat(head(5), after_plan));
   EXPECT_EQ(read_bytes(fs::path(dir) / "f1.bin"), test_bytes(1000, 1));
   EXPECT_EQ(read_bytes(fs::path(dir) / "f2.bin"), test_bytes(1000, 2));
@@ -214,11 +214,11 @@ TEST_F(RunTest, PathLeavingTheInstallFolderFailsBeforeAnythingIsCreated) {
     const auto result = h.run();
 
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), std::string("version.json parse: the path \"") + bad +
-                                  "\" leaves the install folder");
+    EXPECT_EQ(result.error().text, std::string("version.json parse: the path \"") + bad +
+                                       "\" leaves the install folder");
     expect_lines(h.events.summary(),
                  {"status Nolt kontrol ediliyor…", "status Sürüm bilgisi alınıyor…",
-                  "manifest 2.0.1", "error " + result.error()});
+                  "manifest 2.0.1", "error " + result.error().text});
     EXPECT_FALSE(fs::exists(temp / "not")) << "no install folder";
     EXPECT_EQ(h.server.requests().size(), 1u) << "only version.json";
   }
@@ -241,11 +241,11 @@ TEST_F(RunTest, PathWithAControlCharacterFailsBeforeAnythingIsCreated) {
     const auto result = h.run();
 
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(),
+    EXPECT_EQ(result.error().text,
               "version.json parse: the path \"" + shown + "\" holds a control character");
     expect_lines(h.events.summary(),
                  {"status Nolt kontrol ediliyor…", "status Sürüm bilgisi alınıyor…",
-                  "manifest 2.0.1", "error " + result.error()});
+                  "manifest 2.0.1", "error " + result.error().text});
     EXPECT_FALSE(fs::exists(temp / "not")) << "no install folder";
     EXPECT_EQ(h.server.requests().size(), 1u) << "only version.json";
   }
@@ -292,7 +292,7 @@ TEST_F(RunTest, TemporaryFilesTouchNoListedFileAndFollowNoLink) {
 
     ASSERT_FALSE(result);
     if (cancel) {
-      EXPECT_EQ(result.error(), "cancelled");
+      EXPECT_EQ(result.error().kind, RunError::Kind::cancelled);
     }
     EXPECT_EQ(read_bytes(fs::path(h.dir) / "x.part"), "the x.part in place");
     EXPECT_EQ(fs::exists(fs::path(h.dir) / "x.part.part"), !cancel)
@@ -388,7 +388,7 @@ TEST_F(RunTest, CancelStopsAtEachCancelPointAndComesTooLateAfterTheLast) {
 
     EXPECT_EQ(result.has_value(), c.b_new);
     if (!result) {
-      EXPECT_EQ(result.error(), "cancelled");
+      EXPECT_EQ(result.error().kind, RunError::Kind::cancelled);
     }
     Lines head = h.head(2);
     head.resize(c.head);
@@ -459,7 +459,7 @@ TEST_F(RunTest, CancelEndsARunStalledOnTheNetwork) {
     ASSERT_EQ(run.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     const auto result = run.get();
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), "cancelled");
+    EXPECT_EQ(result.error().kind, RunError::Kind::cancelled);
     Lines head = h.head(1);
     head.resize(c.version_stalls ? 2 : 4);
     expect_lines(h.events.summary(), concat(head, c.after_head));
@@ -474,20 +474,20 @@ TEST_F(RunTest, InstallFolderThatCannotBeMadeFailsWithTheSystemText) {
   serve_manifest({{"a.txt", 1}});
   const auto result = run();
   ASSERT_FALSE(result);
-  EXPECT_TRUE(result.error().ends_with("(os error 20)") ||
-              result.error().ends_with("(os error 17)"))
-      << result.error();
+  EXPECT_TRUE(result.error().text.ends_with("(os error 20)") ||
+              result.error().text.ends_with("(os error 17)"))
+      << result.error().text;
   expect_lines(events.summary(), {"status Nolt kontrol ediliyor…", "status Sürüm bilgisi alınıyor…",
-                                  "manifest 2.0.1", "error " + result.error()});
+                                  "manifest 2.0.1", "error " + result.error().text});
 }
 
 TEST_F(RunTest, BrokenVersionFileEndsTheRunWithItsText) {
   server.on("/version.json", test_support::text(200, "{\"version\":\"1\""));
   const auto result = run();
   ASSERT_FALSE(result);
-  EXPECT_TRUE(result.error().starts_with("version.json parse: ")) << result.error();
+  EXPECT_TRUE(result.error().text.starts_with("version.json parse: ")) << result.error().text;
   expect_lines(events.summary(), {"status Nolt kontrol ediliyor…", "status Sürüm bilgisi alınıyor…",
-                                  "error " + result.error()});
+                                  "error " + result.error().text});
   EXPECT_FALSE(fs::exists(dir));
 }
 
@@ -500,10 +500,10 @@ TEST_F(RunTest, LengthOtherThanListedEndsTheRunWithAnError) {
   const auto result = run();
 
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), file_url("a.bin") + ": expected 100 bytes, received 99");
+  EXPECT_EQ(result.error().text, file_url("a.bin") + ": expected 100 bytes, received 99");
   expect_lines(events.summary(),
                concat(head(2), {"file-start a.bin", "progress a.bin total=99 received=99",
-                                "error " + result.error()}));
+                                "error " + result.error().text}));
   EXPECT_EQ(read_bytes(fs::path(dir) / "a.bin"), "old");
   EXPECT_EQ(read_bytes(fs::path(dir) / "a.part"), std::string(99, 'a'));
   EXPECT_FALSE(fs::exists(fs::path(dir) / "b.bin"));
@@ -527,12 +527,13 @@ TEST(Workers, ReportAFailedRunAsAnErrorEvent) {
 TEST(ReportRunResult, MapsCancelledToTheStatusAndAnythingElseToError) {
   engine_test::EventRecorder events;
   report_run_result(events.sink(), {});
-  report_run_result(events.sink(), std::unexpected(std::string("cancelled")));
-  report_run_result(events.sink(), std::unexpected(std::string("Cancelled")));
-  report_run_result(events.sink(), std::unexpected(std::string("line\n\"quoted\"")));
+  report_run_result(events.sink(), run_cancelled());
+  // The kind decides, not the text.
+  report_run_result(events.sink(), run_failure("cancelled"));
+  report_run_result(events.sink(), run_failure("line\n\"quoted\""));
   EXPECT_EQ(events.payloads(),
             (Lines{"{\"text\":\"İptal edildi\",\"type\":\"status\"}",
-                   "{\"message\":\"Cancelled\",\"type\":\"error\"}",
+                   "{\"message\":\"cancelled\",\"type\":\"error\"}",
                    "{\"message\":\"line\\n\\\"quoted\\\"\",\"type\":\"error\"}"}));
 }
 

@@ -158,8 +158,8 @@ TEST(FullDisk, FailsWithTheSystemTextAndKeepsTheFinalFiles) {
   const auto result = h.run();
 
   ASSERT_FALSE(result);
-  EXPECT_TRUE(result.error().ends_with("(os error 28)")) << result.error();
-  EXPECT_EQ(h.events.summary().back(), "error " + result.error());
+  EXPECT_TRUE(result.error().text.ends_with("(os error 28)")) << result.error().text;
+  EXPECT_EQ(h.events.summary().back(), "error " + result.error().text);
   EXPECT_EQ(read_bytes(fs::path(h.dir) / "small.bin"), small);
   EXPECT_EQ(read_bytes(fs::path(h.dir) / "big.bin"), "the old big file");
   EXPECT_TRUE(fs::exists(fs::path(h.dir) / "big.part")) << "a failed write keeps the part file";
