@@ -38,12 +38,14 @@ class CancellableSocket {
   std::size_t read_some(boost::asio::mutable_buffer buffer, boost::system::error_code& error);
   std::size_t write_some(boost::asio::const_buffer buffer, boost::system::error_code& error);
 
+  // Waits until the socket can be read or written without blocking (for a TLS layer that reads
+  // and writes the connected, non-blocking socket itself).
+  boost::system::error_code wait(boost::asio::ip::tcp::socket::wait_type type);
+
   lowest_layer_type& lowest_layer() { return socket_; }
   const lowest_layer_type& lowest_layer() const { return socket_; }
 
  private:
-  // Waits until the socket can be read or written without blocking.
-  boost::system::error_code wait(boost::asio::ip::tcp::socket::wait_type type);
   // Runs the io_context until `done`; on cancel or at the deadline closes the socket, lets the
   // pending handlers come back aborted and says which of the two it was.
   boost::system::error_code run_until(

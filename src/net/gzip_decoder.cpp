@@ -22,9 +22,13 @@ GzipDecoder::~GzipDecoder() {
 
 std::expected<std::size_t, std::string> GzipDecoder::read(std::span<char> out) {
   if (!initialised_) return std::unexpected("gzip decoder could not start");
-  if (out.empty()) return 0;
-  while (true) {
+  if (pending_error_) return std::unexpected(*pending_error_);
+  std::size_t produced = 0;
+  // Inflates what has arrived into as much of `out` as it fills; waits for the source only while
+  // nothing has been produced, so a chunk is neither cut short nor held back.
+  while (produced < out.size()) {
     if (stream_.avail_in == 0 && !source_ended_) {
+      if (produced > 0) break;
       auto got = source_(input_);
       if (!got) return std::unexpected(got.error());
       if (*got == 0) {
@@ -35,27 +39,35 @@ std::expected<std::size_t, std::string> GzipDecoder::read(std::span<char> out) {
       }
     }
     if (stream_.avail_in == 0 && source_ended_) {
+      if (produced > 0) break;
       if (inside_member_) return std::unexpected("gzip data ended early");
       return 0;
     }
     if (!inside_member_) {
       // Bytes after a finished member begin the next one.
       if (stream_.total_in > 0 && inflateReset(&stream_) != Z_OK) {
-        return std::unexpected(zlib_error(stream_));
+        return fail_after(produced, zlib_error(stream_));
       }
       inside_member_ = true;
     }
-    stream_.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream_.avail_out = static_cast<uInt>(out.size());
+    stream_.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
+    stream_.avail_out = static_cast<uInt>(out.size() - produced);
     const int status = inflate(&stream_, Z_NO_FLUSH);
-    const std::size_t produced = out.size() - stream_.avail_out;
+    produced = out.size() - stream_.avail_out;
     if (status == Z_STREAM_END) {
       inside_member_ = false;
     } else if (status != Z_OK && status != Z_BUF_ERROR) {
-      return std::unexpected(zlib_error(stream_));
+      return fail_after(produced, zlib_error(stream_));
     }
-    if (produced > 0) return produced;
   }
+  return produced;
+}
+
+std::expected<std::size_t, std::string> GzipDecoder::fail_after(std::size_t produced,
+                                                                std::string error) {
+  if (produced == 0) return std::unexpected(std::move(error));
+  pending_error_ = std::move(error);
+  return produced;
 }
 
 }  // namespace net

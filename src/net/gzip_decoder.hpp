@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <expected>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -30,7 +31,12 @@ class GzipDecoder {
   bool initialised_ = false;
   bool source_ended_ = false;
   bool inside_member_ = false;  // a member has begun and not yet ended
-  std::array<char, 16 * 1024> input_{};
+  // Gives the bytes produced so far, keeping `error` for the next read; or the error itself.
+  std::expected<std::size_t, std::string> fail_after(std::size_t produced, std::string error);
+
+  std::optional<std::string> pending_error_;
+  // One TLS chunk's worth of coded bytes per source read.
+  std::array<char, 64 * 1024> input_{};
 };
 
 }  // namespace net

@@ -7,7 +7,8 @@
 #include <boost/beast/http/write.hpp>
 #include <limits>
 
-#include "net/builtin_roots_pem.hpp"
+#include "net/builtin_roots_der.hpp"
+#include "net/certificate_der.hpp"
 #include "net/client_error.hpp"
 #include "net/http_get.hpp"
 #include "net/response_impl.hpp"
@@ -82,10 +83,17 @@ bool is_followed(int status) {
 
 }  // namespace
 
-TrustRoots::TrustRoots(std::string pem) : pem_(std::move(pem)), context_(make_tls_context(pem_)) {}
+TrustRoots::TrustRoots(std::span<const CertificateDer> certificates)
+    : context_(make_tls_context(certificates)) {}
+
+TrustRoots::TrustRoots(std::string_view pem) : context_(std::unexpected(std::string())) {
+  const auto owned = certificates_from_pem(pem);
+  const std::vector<CertificateDer> certificates(owned.begin(), owned.end());
+  context_ = make_tls_context(certificates);
+}
 
 const TrustRoots& builtin_roots() {
-  static const TrustRoots roots{std::string(builtin_roots_pem())};
+  static const TrustRoots roots{builtin_roots_der()};
   return roots;
 }
 

@@ -16,20 +16,23 @@ namespace net {
 
 class TlsContext;
 
-// The trusted roots, parsed once into the TLS settings that every connection made with them
-// shares read-only. Certificates in the PEM text that do not parse are skipped.
+// One certificate in DER.
+using CertificateDer = std::span<const unsigned char>;
+
+// The trusted roots, decoded once into the TLS settings that every connection made with them
+// shares read-only. Certificates that do not parse are skipped.
 class TrustRoots {
  public:
-  TrustRoots(std::string pem);  // NOLINT(google-explicit-constructor): {pem} reads naturally
+  explicit TrustRoots(std::span<const CertificateDer> certificates);
+  // Every certificate of the PEM text.
+  TrustRoots(std::string_view pem);  // NOLINT(google-explicit-constructor): {pem} reads naturally
 
-  const std::string& pem() const { return pem_; }
   // The shared settings, or why they could not be made.
   const std::expected<std::shared_ptr<TlsContext>, std::string>& context() const {
     return context_;
   }
 
  private:
-  std::string pem_;
   std::expected<std::shared_ptr<TlsContext>, std::string> context_;
 };
 

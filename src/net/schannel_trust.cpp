@@ -11,9 +11,6 @@
 namespace net {
 namespace {
 
-constexpr std::string_view PEM_BEGIN = "-----BEGIN CERTIFICATE-----";
-constexpr std::string_view PEM_END = "-----END CERTIFICATE-----";
-
 // The same words as OpenSSL's X509_verify_cert_error_string for the same faults.
 constexpr std::string_view NO_LOCAL_ISSUER = "unable to get local issuer certificate";
 constexpr std::string_view SELF_SIGNED = "self-signed certificate";
@@ -47,21 +44,6 @@ struct ChainFree {
   void operator()(PCCERT_CHAIN_CONTEXT chain) const { CertFreeCertificateChain(chain); }
 };
 using Chain = std::unique_ptr<const CERT_CHAIN_CONTEXT, ChainFree>;
-
-std::optional<std::vector<BYTE>> decode_pem_block(std::string_view block) {
-  DWORD size = 0;
-  if (!CryptStringToBinaryA(block.data(), static_cast<DWORD>(block.size()),
-                            CRYPT_STRING_BASE64HEADER, nullptr, &size, nullptr, nullptr)) {
-    return std::nullopt;
-  }
-  std::vector<BYTE> der(size);
-  if (!CryptStringToBinaryA(block.data(), static_cast<DWORD>(block.size()),
-                            CRYPT_STRING_BASE64HEADER, der.data(), &size, nullptr, nullptr)) {
-    return std::nullopt;
-  }
-  der.resize(size);
-  return der;
-}
 
 // The address of an IP host in network order: 4 or 16 bytes.
 std::optional<std::vector<BYTE>> host_address(const Host& host) {
@@ -143,21 +125,15 @@ std::optional<std::string> element_refusal(const CERT_SIMPLE_CHAIN& simple) {
 
 }  // namespace
 
-std::expected<ChainTrust, std::string> ChainTrust::from_pem(std::string_view pem) {
+std::expected<ChainTrust, std::string> ChainTrust::from_der(
+    std::span<const CertificateDer> certificates) {
   ChainTrust trust;
   trust.roots_ = CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, CERT_STORE_CREATE_NEW_FLAG, nullptr);
   if (trust.roots_ == nullptr)
     return std::unexpected(std::string("cannot make a certificate store"));
-  for (std::size_t at = pem.find(PEM_BEGIN); at != std::string_view::npos;
-       at = pem.find(PEM_BEGIN, at)) {
-    const std::size_t end = pem.find(PEM_END, at);
-    if (end == std::string_view::npos) break;
-    const std::string_view block = pem.substr(at, end + PEM_END.size() - at);
-    at = end + PEM_END.size();
-    const auto der = decode_pem_block(block);
-    if (!der) continue;
-    if (CertAddEncodedCertificateToStore(trust.roots_, X509_ASN_ENCODING, der->data(),
-                                         static_cast<DWORD>(der->size()),
+  for (const CertificateDer& der : certificates) {
+    if (CertAddEncodedCertificateToStore(trust.roots_, X509_ASN_ENCODING, der.data(),
+                                         static_cast<DWORD>(der.size()),
                                          CERT_STORE_ADD_USE_EXISTING, nullptr)) {
       ++trust.root_count_;
     }

@@ -9,17 +9,20 @@
 
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "net/http_client.hpp"
 #include "net/url.hpp"
 
 namespace net {
 
 class ChainTrust {
  public:
-  // Every certificate of the PEM text; one that does not parse is skipped.
-  static std::expected<ChainTrust, std::string> from_pem(std::string_view pem);
+  // Every certificate given; one that does not parse is skipped.
+  static std::expected<ChainTrust, std::string> from_der(
+      std::span<const CertificateDer> certificates);
 
   ChainTrust(ChainTrust&& other) noexcept;
   ChainTrust& operator=(ChainTrust&& other) noexcept;

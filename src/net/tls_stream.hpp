@@ -12,6 +12,7 @@
 #include <expected>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +25,8 @@
 namespace net {
 
 // The process's TLS client settings for one set of roots, shared read-only by its connections.
-std::expected<std::shared_ptr<TlsContext>, std::string> make_tls_context(std::string_view pem);
+std::expected<std::shared_ptr<TlsContext>, std::string> make_tls_context(
+    std::span<const CertificateDer> certificates);
 
 class TlsStream {
  public:

@@ -63,7 +63,8 @@ error_code schannel_error(SECURITY_STATUS status) {
 // The content type of a TLS 1.2 record that carries an alert, readable before decryption.
 constexpr unsigned char ALERT_RECORD = 21;
 
-constexpr std::size_t RECEIVE_CHUNK = 16 * 1024 + 512;
+// Room for several records per socket read, so that one stream read can hand over all of them.
+constexpr std::size_t RECEIVE_CHUNK = 4 * (16 * 1024 + 512);
 
 constexpr ULONG CONTEXT_REQUEST = ISC_REQ_SEQUENCE_DETECT | ISC_REQ_REPLAY_DETECT |
                                   ISC_REQ_CONFIDENTIALITY | ISC_REQ_ALLOCATE_MEMORY |
@@ -110,6 +111,11 @@ class TlsStream::Impl {
   error_code negotiate(bool first);
   // Decrypts the next record into plain_, reading from the socket as needed.
   error_code decrypt_next();
+  // Decrypts the next record into plain_ when incoming_ holds all of it; nothing when it does
+  // not (yet).
+  std::optional<error_code> decrypt_buffered();
+  // Copies what plain_ holds into out from `at` on; gives the count copied.
+  std::size_t take_plain(asio::mutable_buffer out, std::size_t at);
   // Appends what arrives next to incoming_.
   error_code receive();
   error_code send_all(const char* data, std::size_t size);
@@ -128,6 +134,8 @@ class TlsStream::Impl {
   std::size_t plain_at_ = 0;
   std::vector<char> outgoing_;
   bool peer_closed_ = false;
+  // A failure met after bytes were read; reported by the next read, after those bytes.
+  std::optional<error_code> pending_error_;
 };
 
 error_code TlsStream::Impl::acquire_credentials() {
@@ -240,57 +248,70 @@ error_code TlsStream::Impl::send_all(const char* data, std::size_t size) {
   return {};
 }
 
+std::optional<error_code> TlsStream::Impl::decrypt_buffered() {
+  if (incoming_.empty()) return std::nullopt;
+  SecBuffer buffers[4] = {
+      {static_cast<ULONG>(incoming_.size()), SECBUFFER_DATA, incoming_.data()},
+      {0, SECBUFFER_EMPTY, nullptr},
+      {0, SECBUFFER_EMPTY, nullptr},
+      {0, SECBUFFER_EMPTY, nullptr},
+  };
+  SecBufferDesc list{SECBUFFER_VERSION, 4, buffers};
+  const bool alert = static_cast<unsigned char>(incoming_.front()) == ALERT_RECORD;
+  const SECURITY_STATUS status = DecryptMessage(&context_, &list, 0, nullptr);
+  if (status == SEC_E_INCOMPLETE_MESSAGE) return std::nullopt;
+  if (status != SEC_E_OK && status != SEC_I_CONTEXT_EXPIRED && status != SEC_I_RENEGOTIATE) {
+    return schannel_error(status);
+  }
+  const SecBuffer* data = nullptr;
+  const SecBuffer* extra = nullptr;
+  for (const SecBuffer& buffer : buffers) {
+    if (buffer.BufferType == SECBUFFER_DATA && data == nullptr) data = &buffer;
+    if (buffer.BufferType == SECBUFFER_EXTRA && extra == nullptr) extra = &buffer;
+  }
+  // The record was decrypted in place: take the text before the next record moves down.
+  plain_at_ = 0;
+  if (data != nullptr) {
+    const char* text = static_cast<const char*>(data->pvBuffer);
+    plain_.assign(text, text + data->cbBuffer);
+  } else {
+    plain_.clear();
+  }
+  if (extra != nullptr) {
+    keep_tail(extra->cbBuffer);
+  } else {
+    incoming_.clear();
+  }
+  // Wine hands the peer's close_notify over as an empty record, Windows as
+  // SEC_I_CONTEXT_EXPIRED.
+  if (status == SEC_I_CONTEXT_EXPIRED || (alert && plain_.empty())) peer_closed_ = true;
+  // Handshake messages after the handshake (TLS 1.3 tickets, a new key) go back in.
+  if (status == SEC_I_RENEGOTIATE) return negotiate(false);
+  return error_code{};
+}
+
 error_code TlsStream::Impl::decrypt_next() {
   while (true) {
-    if (!incoming_.empty()) {
-      SecBuffer buffers[4] = {
-          {static_cast<ULONG>(incoming_.size()), SECBUFFER_DATA, incoming_.data()},
-          {0, SECBUFFER_EMPTY, nullptr},
-          {0, SECBUFFER_EMPTY, nullptr},
-          {0, SECBUFFER_EMPTY, nullptr},
-      };
-      SecBufferDesc list{SECBUFFER_VERSION, 4, buffers};
-      const bool alert = static_cast<unsigned char>(incoming_.front()) == ALERT_RECORD;
-      const SECURITY_STATUS status = DecryptMessage(&context_, &list, 0, nullptr);
-      if (status != SEC_E_INCOMPLETE_MESSAGE) {
-        if (status != SEC_E_OK && status != SEC_I_CONTEXT_EXPIRED && status != SEC_I_RENEGOTIATE) {
-          return schannel_error(status);
-        }
-        const SecBuffer* data = nullptr;
-        const SecBuffer* extra = nullptr;
-        for (const SecBuffer& buffer : buffers) {
-          if (buffer.BufferType == SECBUFFER_DATA && data == nullptr) data = &buffer;
-          if (buffer.BufferType == SECBUFFER_EXTRA && extra == nullptr) extra = &buffer;
-        }
-        // The record was decrypted in place: take the text before the next record moves down.
-        plain_at_ = 0;
-        if (data != nullptr) {
-          const char* text = static_cast<const char*>(data->pvBuffer);
-          plain_.assign(text, text + data->cbBuffer);
-        } else {
-          plain_.clear();
-        }
-        if (extra != nullptr) {
-          keep_tail(extra->cbBuffer);
-        } else {
-          incoming_.clear();
-        }
-        // Wine hands the peer's close_notify over as an empty record, Windows as
-        // SEC_I_CONTEXT_EXPIRED.
-        if (status == SEC_I_CONTEXT_EXPIRED || (alert && plain_.empty())) peer_closed_ = true;
-        // Handshake messages after the handshake (TLS 1.3 tickets, a new key) go back in.
-        if (status == SEC_I_RENEGOTIATE) return negotiate(false);
-        return {};
-      }
-    }
+    if (auto decrypted = decrypt_buffered()) return *decrypted;
     if (auto error = receive()) {
       return error == asio::error::eof ? error_code(TRUNCATED, schannel_category()) : error;
     }
   }
 }
 
+std::size_t TlsStream::Impl::take_plain(asio::mutable_buffer out, std::size_t at) {
+  const std::size_t count = std::min(out.size() - at, plain_.size() - plain_at_);
+  std::memcpy(static_cast<char*>(out.data()) + at, plain_.data() + plain_at_, count);
+  plain_at_ += count;
+  return count;
+}
+
 std::size_t TlsStream::Impl::read_some(asio::mutable_buffer out, error_code& error) {
   error = {};
+  if (pending_error_) {
+    error = *pending_error_;
+    return 0;
+  }
   if (out.size() == 0) return 0;
   while (plain_at_ == plain_.size()) {
     if (peer_closed_) {
@@ -299,9 +320,17 @@ std::size_t TlsStream::Impl::read_some(asio::mutable_buffer out, error_code& err
     }
     if ((error = decrypt_next())) return 0;
   }
-  const std::size_t count = std::min(out.size(), plain_.size() - plain_at_);
-  std::memcpy(out.data(), plain_.data() + plain_at_, count);
-  plain_at_ += count;
+  std::size_t count = take_plain(out, 0);
+  // Whole records already received fill the rest; none is waited for once bytes are in hand.
+  while (count < out.size() && !peer_closed_) {
+    const auto decrypted = decrypt_buffered();
+    if (!decrypted) break;
+    if (*decrypted) {
+      pending_error_ = *decrypted;
+      break;
+    }
+    count += take_plain(out, count);
+  }
   return count;
 }
 
@@ -334,8 +363,9 @@ std::size_t TlsStream::Impl::write_some(asio::const_buffer data, error_code& err
   return count;
 }
 
-std::expected<std::shared_ptr<TlsContext>, std::string> make_tls_context(std::string_view pem) {
-  auto trust = ChainTrust::from_pem(pem);
+std::expected<std::shared_ptr<TlsContext>, std::string> make_tls_context(
+    std::span<const CertificateDer> certificates) {
+  auto trust = ChainTrust::from_der(certificates);
   if (!trust) return std::unexpected(trust.error());
   try {
     return std::make_shared<TlsContext>(std::move(*trust));

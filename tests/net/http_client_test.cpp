@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <boost/asio/io_context.hpp>
@@ -14,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "net/builtin_roots_der.hpp"
+#include "net/certificate_der.hpp"
 #include "net/http_get.hpp"
 #include "tests/support/child_process.hpp"
 #include "tests/support/https_server.hpp"
@@ -285,6 +288,29 @@ TEST(HttpClientStreaming, ReadsHandOverWhatHasArrived) {
   EXPECT_EQ(rest.error(), "connection closed before the response body was complete");
 }
 
+TEST(HttpClientStreaming, AReadTakesEveryRecordAlreadyHereUpToTheBuffer) {
+  // 100,000 bytes are about seven TLS records; once they are all here, a read of a 64 KiB
+  // buffer must not stop at the first one.
+  HttpsServer server;
+  server.on("/stops", ts::stall("HTTP/1.1 200 OK\r\nContent-Length: 200000\r\n\r\n" +
+                                std::string(100'000, 'r')));
+  auto response = get(server.url("/stops"), {server.ca_pem()});
+  ASSERT_TRUE(response) << response.error();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // lets the bytes arrive
+  std::vector<char> buffer(65536);
+  std::size_t received = 0;
+  std::size_t largest = 0;
+  while (received < 100'000) {
+    const auto got = response->read(buffer);
+    ASSERT_TRUE(got) << got.error();
+    ASSERT_GT(*got, 0u);
+    received += *got;
+    largest = std::max(largest, *got);
+  }
+  EXPECT_EQ(received, 100'000u);
+  EXPECT_GT(largest, 16u * 1024) << "one record per read";
+}
+
 TEST_F(HttpClient, InterimResponsesAreSkippedUpToALimit) {
   auto interim = [](int count) {
     std::string heads;
@@ -413,11 +439,26 @@ TEST(HttpClientTls, AcceptedChainsAndNames) {
 TEST(HttpClientTls, BuiltInRootsDoNotTrustTheTestCa) {
   HttpsServer server;
   server.on("/", ts::text(200, "x"));
-  EXPECT_NE(builtin_roots().pem().find("-----BEGIN CERTIFICATE-----"), std::string::npos);
+  EXPECT_FALSE(builtin_roots_der().empty());
   EXPECT_EQ(fetch(server.url("/"), builtin_roots()),
             "error: " + server.url("/") +
                 ": Connection Failed: tls connection init failed: certificate verify failed: "
                 "unable to get local issuer certificate");
+}
+
+TEST(PemCertificates, EachWholeBase64BlockInOrder) {
+  const std::string begin = "-----BEGIN CERTIFICATE-----\n";
+  const std::string end = "\n-----END CERTIFICATE-----\n";
+  const std::vector<std::pair<std::string, std::vector<std::vector<unsigned char>>>> cases = {
+      {"Label\n" + begin + "MIIB\nAg==" + end + "between\n" + begin + "MAM=" + end,
+       {{0x30, 0x82, 0x01, 0x02}, {0x30, 0x03}}},
+      {begin + "MA*M" + end + begin + "MAA=" + end, {{0x30, 0x00}}},  // not base64: skipped
+      {begin + "MAM=" + end + begin + "MAA=", {{0x30, 0x03}}},        // no end: not taken
+      {"no certificate here", {}},
+  };
+  for (const auto& [pem, expected] : cases) {
+    EXPECT_EQ(certificates_from_pem(pem), expected) << pem;
+  }
 }
 
 TEST(HttpClientFailures, RequestsThatNeverGetAResponse) {
