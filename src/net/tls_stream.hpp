@@ -4,6 +4,8 @@
 // tls_stream_schannel.cpp (Windows' Schannel).
 // Verification: the chain against the trusted roots, the host name (or IP address) of the URL,
 // TLS 1.2 at least. No session is kept or resumed: every connection makes a full handshake.
+// A read hands over every whole record already received, up to the buffer, and waits only while
+// it has nothing.
 #include <algorithm>
 #include <boost/asio/buffer.hpp>
 #include <boost/system/error_code.hpp>
