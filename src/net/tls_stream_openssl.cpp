@@ -243,6 +243,10 @@ std::expected<std::unique_ptr<TlsStream>, TransportError> start_tls(
     return std::unexpected(TransportError{ErrorKind::connection_failed,
                                           "tls connection init failed", std::move(cause)});
   };
+  // OpenSSL sends a flight's records one by one (Asio's engine gathered them): without Nagle's
+  // wait for an acknowledgement, the second of them and the request after them leave at once.
+  boost::system::error_code ignored;
+  socket->lowest_layer().set_option(tcp::no_delay(true), ignored);
   const int descriptor = socket->lowest_layer().native_handle();
   std::unique_ptr<SSL, SessionFree> native(SSL_new(context.native.get()));
   BIO* reader = native ? BIO_new_socket(descriptor, BIO_NOCLOSE) : nullptr;
