@@ -22,8 +22,8 @@ function windowBox(name) {
 }
 
 async function road(app, lastStart, taken) {
-  // The countdown lasts 2.2 s; on a busy machine the window may show it only after it is over.
-  // It is pictured only if a capture made while it runs shows the end of its longer pill text.
+  // The countdown counts its 2.2 s from when the window shows it. It is pictured once a capture
+  // made while it runs shows the end of its longer pill text.
   const counting = pillIs(app, 'Birazdan başlıyor');
   await waitFor('the countdown or a later phase', async () => (await app.text('#pill-text')) !== 'Hazır',
     { timeout: 60000, interval: 30 });

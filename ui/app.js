@@ -21,6 +21,27 @@
     ? (command, args) => (args === undefined ? T.invoke(command) : T.invoke(command, args))
     : () => Promise.reject(new Error(BRIDGE_MISSING));
   const listen = typeof T.listen === "function" ? (event, handler) => T.listen(event, handler) : null;
+  // Settles once what the page shows is on the screen; without the host's word, at once. The host
+  // shows the page only from the first call, and the first picture must show it whole: the logo
+  // is made ready first (for 1.5 s at most), and the entrance, which ran unseen, is over.
+  const LOGO_WAIT_MS = 1500;
+  const logoReady = () => {
+    const logo = document.querySelector(".logo");
+    if (!logo || typeof logo.decode !== "function") return Promise.resolve();
+    return Promise.race([logo.decode().catch(() => {}), new Promise((r) => setTimeout(r, LOGO_WAIT_MS))]);
+  };
+  const endEntrance = () => {
+    for (const animation of document.getAnimations()) {
+      const timing = animation.effect && animation.effect.getComputedTiming();
+      if (timing && timing.endTime !== Infinity && animation.playState !== "finished") animation.finish();
+    }
+  };
+  const onScreen = typeof T.onScreen === "function"
+    ? () => logoReady().then(() => {
+      endEntrance();
+      return T.onScreen();
+    })
+    : () => Promise.resolve();
 
   const byId = (id) => document.getElementById(id);
   const el = {
@@ -111,10 +132,24 @@
     });
   }
 
-  function startCountdown() {
+  // The countdown's wait for the screen, dropped by stopCountdown; null when none.
+  let screenWait = null;
+
+  // The count begins once the user can see it: on a busy machine the window shows the page
+  // seconds after it runs, and a count that ran unseen would leave no time for "Değiştir".
+  function startCountdown(shown) {
     s.phase = "countdown";
     el.hint.textContent = HINT_AUTO;
     setPill("idle", "Birazdan başlıyor");
+    const wait = (screenWait = shown);
+    wait.then(() => {
+      if (screenWait !== wait) return;
+      screenWait = null;
+      if (s.phase === "countdown") beginCount();
+    });
+  }
+
+  function beginCount() {
     el.go.style.setProperty("--auto", AUTO_START_MS + "ms");
     el.go.classList.remove("is-counting");
     void el.go.offsetWidth; // restart the fill animation from zero
@@ -126,6 +161,7 @@
   }
 
   function stopCountdown() {
+    screenWait = null;
     if (s.autoTimer) clearTimeout(s.autoTimer);
     s.autoTimer = 0;
     el.go.classList.remove("is-counting");
@@ -541,7 +577,9 @@
         // without a subscription the page still starts runs
       }
     }
-    if (s.phase === "idle") startCountdown();
+    // The first settled state, whichever it is: from here on the page is shown.
+    const shown = onScreen().catch(() => {});
+    if (s.phase === "idle") startCountdown(shown);
   }
 
   el.go.addEventListener("click", () => start());

@@ -60,6 +60,16 @@ bool page_is_local(const Runtime& runtime) {
 
 void handle_page_message(Runtime& runtime, std::string_view message, Reply reply) {
   const auto parsed = nlohmann::json::parse(message, nullptr, false);
+  // The bridge script's own asks are no commands: they carry nothing and need no permission.
+  if (parsed.is_object() && parsed.contains("plumbing")) {
+    if (parsed["plumbing"] == "on_screen") {
+      reply.set_command("on_screen");
+      answer_when_on_screen(runtime, std::move(reply));
+    } else {
+      reply.reject("malformed command call");
+    }
+    return;
+  }
   if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("command") ||
       !parsed["command"].is_string()) {
     reply.reject("malformed command call");

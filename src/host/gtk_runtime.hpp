@@ -103,6 +103,15 @@ struct Runtime {
   std::map<std::string, std::set<std::int64_t>> listeners;
   // The last mouse press on the web view, where a window drag starts from.
   std::unique_ptr<GdkEvent, GdkEventFree> last_press;
+  // Page calls waiting for the window to draw the web view, and those drawn and waiting for the
+  // display to have the pixels; the sources that move them on (0 = none).
+  std::vector<Reply> awaiting_draw;
+  std::vector<Reply> awaiting_display;
+  guint draw_fallback = 0;
+  guint display_sync = 0;
+  // The page has been seen on the screen; until then, when the first ask stops waiting for it.
+  bool page_seen = false;
+  gint64 page_seen_deadline = 0;
 
   // Ends the event loop with this code; the first ending wins.
   void end(int code);
@@ -122,7 +131,21 @@ GObjectPtr<WebKitWebContext> make_web_context(const AppContext& context);
 bool automation_requested(const std::vector<std::string>& args);
 void enable_automation(WebKitWebContext* web_context, Runtime& runtime);
 
-// One message of the bridge script: {"command": ..., "args": ...}.
+// Sizes the page area by the zoom the web view gives the page, and follows changes of it.
+void size_page_area(Runtime& runtime);
+
+// Answers the page once what it has drawn so far is on the screen; the draws of the web view are
+// watched from when it is created until the window is detached.
+void watch_page_draws(Runtime& runtime);
+void answer_when_on_screen(Runtime& runtime, Reply reply);
+void stop_on_screen_answers(Runtime& runtime);
+
+// In builds made for the end-to-end tests: keeps the web view undrawn for a while, as on a busy
+// machine, when the test asks for it.
+void hold_first_frame_for_tests(Runtime& runtime);
+
+// One message of the bridge script: {"command": ..., "args": ...}, or the host's own
+// {"plumbing": ...}.
 void handle_page_message(Runtime& runtime, std::string_view message, Reply reply);
 
 // False when the host has no such command (the caller answers not-found).

@@ -1,4 +1,5 @@
 // The window "main" and its web view, built from the window record.
+#include <cmath>
 #include <cstdio>
 
 #include "host/gtk_runtime.hpp"
@@ -70,6 +71,18 @@ void on_destroy(GtkWidget*, gpointer data) {
   runtime.end(0);
 }
 
+// Keeps the page unseen until the bridge marks it shown (bridge/core.js).
+constexpr const char* UNSEEN_UNTIL_SHOWN =
+    "html:not([data-nolt-shown]) body { opacity: 0 !important; }";
+
+void add_style_sheet(WebKitUserContentManager* manager, const char* source) {
+  WebKitUserStyleSheet* sheet =
+      webkit_user_style_sheet_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                  WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+  webkit_user_content_manager_add_style_sheet(manager, sheet);
+  webkit_user_style_sheet_unref(sheet);
+}
+
 void add_script(WebKitUserContentManager* manager, std::string_view source) {
   const std::string text(source);
   WebKitUserScript* script =
@@ -117,15 +130,40 @@ void apply_window_record(GtkWindow* window, const WindowConfig& config) {
   gtk_window_set_keep_above(window, config.always_on_top);
   gtk_window_set_keep_below(window, config.always_on_bottom);
   gtk_window_set_skip_taskbar_hint(window, config.skip_taskbar);
-  gtk_window_set_default_size(window, static_cast<gint>(config.width),
-                              static_cast<gint>(config.height));
   if (config.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
   if (config.maximized) gtk_window_maximize(window);
   if (config.fullscreen) gtk_window_fullscreen(window);
   if (config.visible_on_all_workspaces) gtk_window_stick(window);
 }
 
+// The web view zooms the page by the screen's text scale, its resolution against 96 dpi; the
+// integer scale factor GTK applies to every size by itself.
+double text_scale(GtkWidget* widget) {
+  const double resolution = gdk_screen_get_resolution(gtk_widget_get_screen(widget));
+  return resolution > 0 ? resolution / 96.0 : 1.0;
+}
+
+void on_resolution_changed(GdkScreen*, GParamSpec*, gpointer data) {
+  size_page_area(*static_cast<Runtime*>(data));
+}
+
 }  // namespace
+
+// The page gets the configured size in CSS pixels at every scale; a window that cannot be resized
+// takes its size from the page area.
+void size_page_area(Runtime& runtime) {
+  const WindowConfig& config = *runtime.window_config;
+  GtkWidget* web_view = GTK_WIDGET(runtime.web_view);
+  const double scale = text_scale(web_view);
+  const auto width = static_cast<gint>(std::lround(config.width * scale));
+  const auto height = static_cast<gint>(std::lround(config.height * scale));
+  gtk_window_set_default_size(runtime.window, width, height);
+  gtk_widget_set_size_request(web_view, width, height);
+  GdkScreen* screen = gtk_widget_get_screen(web_view);
+  if (g_signal_handler_find(screen, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, &runtime) == 0) {
+    g_signal_connect(screen, "notify::resolution", G_CALLBACK(on_resolution_changed), &runtime);
+  }
+}
 
 GtkWindow* detach_window(Runtime& runtime) {
   GtkWindow* window = runtime.window;
@@ -135,6 +173,8 @@ GtkWindow* detach_window(Runtime& runtime) {
                                        &runtime);
   g_signal_handlers_disconnect_by_data(web_view, &runtime);
   g_signal_handlers_disconnect_by_data(window, &runtime);
+  g_signal_handlers_disconnect_by_data(gtk_widget_get_screen(GTK_WIDGET(window)), &runtime);
+  stop_on_screen_answers(runtime);
   runtime.window = nullptr;
   runtime.web_view = nullptr;
   return window;
@@ -148,6 +188,7 @@ std::expected<void, std::string> create_main_window(Runtime& runtime,
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   if (context.settings.global_bridge) {
     add_script(manager, context.bridge_scripts.core);
+    add_style_sheet(manager, UNSEEN_UNTIL_SHOWN);
     if (runtime.folder_dialog) add_script(manager, context.bridge_scripts.dialog);
   }
   if (!webkit_user_content_manager_register_script_message_handler_with_reply(
@@ -181,10 +222,10 @@ std::expected<void, std::string> create_main_window(Runtime& runtime,
   apply_window_record(runtime.window, config);
   if (config.background_color) set_background(window, web_view, *config.background_color);
   if (context.default_window_icon) set_icon(runtime.window, *context.default_window_icon);
-  // The page area is the configured size; a window that cannot be resized takes it from here.
-  gtk_widget_set_size_request(GTK_WIDGET(web_view), static_cast<gint>(config.width),
-                              static_cast<gint>(config.height));
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(web_view));
+  size_page_area(runtime);
+  watch_page_draws(runtime);
+  hold_first_frame_for_tests(runtime);
 
   g_signal_connect(web_view, "decide-policy", G_CALLBACK(on_decide_policy), &runtime);
   g_signal_connect(web_view, "create", G_CALLBACK(on_create), &runtime);

@@ -52,7 +52,7 @@ const BOXES = `
     return { selector, x, y, w: Math.ceil(box.right) - x, h: Math.ceil(box.bottom) - y };
   });`;
 
-function windowId() {
+export function windowId() {
   return execFileSync('xdotool', ['search', '--name', '^Nolt Bootstrapper$'], { encoding: 'utf8' })
     .trim().split('\n')[0];
 }
@@ -68,6 +68,13 @@ function differingPixels(a, b, box) {
 export function brightPixels(file, box) {
   const out = execFileSync('convert', [file, '-crop', `${box.w}x${box.h}+${box.x}+${box.y}`, '+repage',
     '-colorspace', 'Gray', '-threshold', '35%', '-format', '%[fx:mean*w*h]', 'info:'], { encoding: 'utf8' });
+  return Number(out.trim());
+}
+
+// The mean brightness of the box, from 0 (black) to 1 (white).
+export function meanBrightness(file, box) {
+  const out = execFileSync('convert', [file, '-crop', `${box.w}x${box.h}+${box.x}+${box.y}`, '+repage',
+    '-colorspace', 'Gray', '-format', '%[fx:mean]', 'info:'], { encoding: 'utf8' });
   return Number(out.trim());
 }
 

@@ -1,14 +1,14 @@
 // The whole program against the demo content server, driven as a user would.
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  brightPixels, demoDir, listFiles, makeContent, makeWorld, registryValues, root, runProgram, server, sleep,
-  startWindowed, waitFor,
+  bin, brightPixels, demoDir, listFiles, makeContent, makeWorld, meanBrightness, registryValues, root, runProgram,
+  server, sleep, startUnderDriver, startWindowed, waitFor, windowId,
 } from './harness.mjs';
 import { CUT_OFF } from '../page/fit.mjs';
 
@@ -33,8 +33,8 @@ async function assertFits(app, name) {
   assert.deepEqual((await app.run(CUT_OFF)).out, [], `${name}: cut off by the window`);
 }
 
-// The countdown lasts 2.2 s from the page's start, too short on a busy machine for the page's own
-// rendering to be taken as the judge. Its picture must show the countdown's pill text, which
+// The countdown lasts 2.2 s from when it is on screen, too short on a busy machine for the page's
+// own rendering to be taken as the judge. Its picture must show the countdown's pill text, which
 // reaches further right than the pill's earlier "Hazır"; each windowed start tries again until one
 // picture is taken.
 let countdownTaken = false;
@@ -118,6 +118,64 @@ describe('the whole program', () => {
     } finally {
       await app.close();
       killNolt();
+    }
+  });
+
+  // The host holds back its first frame, as a busy machine does: the window shows its dark
+  // background while the page runs. The window is captured from the start; the first capture
+  // that shows anything must show the countdown at its start, and the run may begin no earlier
+  // than 2.2 s after it.
+  test('with a slow first frame the countdown counts from its first picture on screen', async () => {
+    const app = await startUnderDriver({
+      program: world.program, dir: world.top, env: { ...world.env, NOLT_E2E_HOLD_FIRST_FRAME_MS: '4000' },
+    });
+    try {
+      const early = await app.run(`const pill = document.getElementById('pill-text');
+        const note = () => {
+          if (!window.__runAt && pill.textContent === 'Kontrol ediliyor') window.__runAt = Date.now();
+        };
+        new MutationObserver(note).observe(pill, { childList: true, characterData: true, subtree: true });
+        const box = (node, from, to, top = 0, bottom = 1) => {
+          const r = node.getBoundingClientRect();
+          const x = Math.round(r.left + r.width * from);
+          const y = Math.round(r.top + r.height * top);
+          return { x, y, w: Math.max(1, Math.round(r.left + r.width * to) - x),
+            h: Math.max(1, Math.round(r.top + r.height * bottom) - y) };
+        };
+        const go = document.getElementById('go');
+        return { pill: pill.textContent, counting: go.classList.contains('is-counting'),
+          pillTail: box(pill, 0.7, 1), goStart: box(go, 0.02, 0.08, 0.35, 0.65) };`);
+      assert.equal(early.counting, false, 'no count while the window shows nothing');
+
+      // The window is read every few milliseconds; the frame came on screen after the last read
+      // that found it dark began and before the first that found it showing something ended.
+      const xid = windowId();
+      const raw = path.join(world.top, 'first-frame.ppm');
+      const watch = JSON.parse(execFileSync(path.join(bin, 'e2e-first-frame'), [xid, raw, '30000'],
+        { encoding: 'utf8' }));
+      assert.ok(watch.lastBlank > 0, 'the window showed nothing at first');
+      const picture = shot('0-first-frame');
+      execFileSync('convert', [raw, picture]);
+      assert.ok(brightPixels(picture, early.pillTail) >= 20, 'the pill reads "Birazdan başlıyor"');
+      // The start button's fill tints it from the left; half-way through the count it covers
+      // the button's first few pixels, which in the first picture it had not reached yet.
+      await sleep(Math.max(0, watch.shown + 1100 - Date.now()));
+      const later = path.join(world.top, 'half-way.xwd');
+      execFileSync('xwd', ['-id', xid, '-silent', '-out', later]);
+      const [unfilled, filled] = [meanBrightness(picture, early.goStart), meanBrightness(`xwd:${later}`, early.goStart)];
+      assert.ok(Math.abs(unfilled - filled) > 0.03, `the fill had not begun: ${unfilled} at first, ${filled} half-way`);
+
+      const runAt = await waitFor('the run to start', () => app.run('return window.__runAt || 0;'),
+        { timeout: 20000 });
+      const figures = `the run started ${runAt - watch.shown} ms after the first picture, `
+        + `${runAt - watch.lastBlank} ms after the last dark read (${watch.reads} reads)`;
+      assert.ok(runAt - watch.shown >= 2200, figures);
+      console.log(figures);
+      await waitForDoneView(app);
+      await app.click('#close');
+      assert.equal(await app.exitStatus(), 0);
+    } finally {
+      await app.close();
     }
   });
 

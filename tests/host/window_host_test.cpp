@@ -143,6 +143,24 @@ int visible_windows_titled(const char* title) {
   return count;
 }
 
+// The main window's size as the X server has it, in device pixels.
+std::pair<int, int> x_window_size() {
+  const std::string command = "xwininfo -name 'Nolt Bootstrapper'";
+  std::string text;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
+    pclose(pipe);
+  }
+  const auto read = [&](const std::string& key) {
+    const auto at = text.find(key);
+    return at == std::string::npos ? -1 : std::stoi(text.substr(at + key.size()));
+  };
+  return {read("Width: "), read("Height: ")};
+}
+
+gint64 now_us() { return g_get_monotonic_time(); }
+
 struct Outcome {
   int exit_code = -1;
   json report;
@@ -154,6 +172,9 @@ struct Outcome {
   std::deque<std::string> dialog_titles;
   std::vector<std::pair<int, int>> window_positions;  // before each pointer drag, and at the end //
                                                       // stable addresses for the answering timers
+  std::pair<int, int> window_size_at_report;
+  gint64 reported_at = 0;
+  gint64 draws_released_at = 0;
 };
 
 class WindowHostTest : public ::testing::Test {
@@ -185,6 +206,8 @@ class WindowHostTest : public ::testing::Test {
         outcome.report = result ? json::parse(*result, nullptr, false) : json(result.error());
         outcome.windows_at_report = visible_windows_titled("Nolt Bootstrapper");
         outcome.window_positions.push_back(main_window_position());
+        outcome.window_size_at_report = x_window_size();
+        outcome.reported_at = now_us();
         call.resolve(nullptr);
         call.app()->request_exit(0);
       } else if (command == "echo") {
@@ -204,6 +227,31 @@ class WindowHostTest : public ::testing::Test {
             if (i % 1000 == 0) app->emit("unheard", "null");
           }
         });
+        call.resolve(nullptr);
+      } else if (command == "hold_draws") {
+        // The web view draws nothing for a while, as on a busy machine.
+        struct Hold {
+          GtkWidget* web_view;
+          gulong handler;
+          gint64* released_at;
+        };
+        GtkWidget* web_view = gtk_bin_get_child(GTK_BIN(main_window()));
+        auto* hold =
+            new Hold{web_view,
+                     g_signal_connect(
+                         web_view, "draw",
+                         G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer) { return TRUE; }), nullptr),
+                     &outcome.draws_released_at};
+        g_timeout_add_full(
+            G_PRIORITY_DEFAULT, std::stoi(call.string_arg("ms").value_or("0")),
+            [](gpointer data) -> gboolean {
+              auto* held = static_cast<Hold*>(data);
+              g_signal_handler_disconnect(held->web_view, held->handler);
+              gtk_widget_queue_draw(held->web_view);
+              *held->released_at = now_us();
+              return G_SOURCE_REMOVE;
+            },
+            hold, [](gpointer data) { delete static_cast<Hold*>(data); });
         call.resolve(nullptr);
       } else if (command == "answer_dialog") {
         outcome.dialog_titles.emplace_back();
@@ -281,6 +329,7 @@ TEST_F(WindowHostTest, CommandsRoundTripThroughThePageBridge) {
   EXPECT_EQ(report["shape"], json({{"invoke", "function"},
                                    {"listen", "function"},
                                    {"closeWindow", "function"},
+                                   {"onScreen", "function"},
                                    {"dialogOpen", "function"}}));
   EXPECT_EQ(report["echo"], json({{"value", {{"echo", "héllo İ ’"}}}}));
   EXPECT_EQ(report["title"], json({{"value", "Nolt Bootstrapper"}}));
@@ -323,6 +372,46 @@ TEST_F(WindowHostTest, EventsFromAWorkerThreadArriveCompleteAndInOrder) {
   for (int i = 0; i < 10000; ++i) ASSERT_EQ(ticks[i], i) << "at " << i;
   EXPECT_EQ(outcome.report["unlistenedHeard"], 0);
 }
+
+TEST_F(WindowHostTest, OnScreenSettlesOnlyAfterTheWindowHasDrawnThePage) {
+  const Outcome outcome = run_scenario("on_screen");
+  ASSERT_EQ(outcome.exit_code, 0) << outcome.report.dump();
+  EXPECT_EQ(outcome.report["settled"], 3);
+  EXPECT_EQ(outcome.report["unknown"], json({{"ok", false}, {"error", "malformed command call"}}));
+  ASSERT_GT(outcome.draws_released_at, 0);
+  EXPECT_GE(outcome.reported_at, outcome.draws_released_at);
+}
+
+struct DisplayScale {
+  const char* name;
+  const char* gdk_scale;
+  const char* text_scale;
+  std::pair<int, int> device_size;
+};
+
+void PrintTo(const DisplayScale& scale, std::ostream* out) { *out << scale.name; }
+
+class WindowScaleTest : public WindowHostTest,
+                        public ::testing::WithParamInterface<DisplayScale> {};
+
+// The window grows with the integer scale and with the text scale (by which the web view zooms the
+// page), so that the page always has its 420 x 520 CSS pixels.
+TEST_P(WindowScaleTest, ThePageGetsItsFullSizeInCssPixels) {
+  env_.set("GDK_SCALE", GetParam().gdk_scale);
+  env_.set("GDK_DPI_SCALE", GetParam().text_scale);
+  const Outcome outcome = run_scenario("page_size");
+  ASSERT_EQ(outcome.exit_code, 0) << outcome.report.dump();
+  EXPECT_EQ(outcome.window_size_at_report, GetParam().device_size);
+  EXPECT_EQ(outcome.report["width"], 420) << outcome.report.dump();
+  EXPECT_EQ(outcome.report["height"], 520) << outcome.report.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, WindowScaleTest,
+                         ::testing::Values(DisplayScale{"one", "1", "1", {420, 520}},
+                                           DisplayScale{"text_1_25", "1", "1.25", {525, 650}},
+                                           DisplayScale{"integer_2", "2", "1", {840, 1040}},
+                                           DisplayScale{"both", "2", "1.25", {1050, 1300}}),
+                         [](const auto& scale) { return std::string(scale.param.name); });
 
 TEST_F(WindowHostTest, SetupHookRunsOnceAfterTheWindowExists) {
   const Outcome outcome = run_scenario("round_trip");

@@ -123,6 +123,8 @@ function installFakeBridge() {
     };
   }
   if (!setup.noDialog) bridge.dialog = { open: (options) => answer("dialog.open", options) };
+  // The host's word that the page is on the screen, only where a test asks for it.
+  if (answers.onScreen) bridge.onScreen = () => answer("onScreen");
   window.noltBridge = bridge;
 }
 

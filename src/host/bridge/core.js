@@ -1,5 +1,6 @@
 // The page's side of the window host: command calls, event subscriptions, closing the window,
-// and window dragging from elements that carry data-drag-region.
+// telling when the page's frame is on the screen, and window dragging from elements that carry
+// data-drag-region.
 (() => {
   'use strict';
   if (window.noltBridge) return;
@@ -57,8 +58,27 @@
 
   const closeWindow = () => invoke('window:close', {});
 
+  // The host's style sheet keeps the page unseen until the page first asks whether it is on the
+  // screen, which it does once its first state is settled: the window shows its dark ground
+  // meanwhile, never a state half set up. A page that never asks is shown 10 s after its load.
+  const show = () => document.documentElement.setAttribute('data-nolt-shown', '');
+  window.addEventListener('load', () => setTimeout(show, 10000));
+
+  // Shows the page and settles once what it has drawn so far is on the screen. The second frame
+  // begins only after the first has been drawn in the page's process; the host then answers once
+  // its window has drawn the web view and the display has the pixels.
+  const onScreen = () => new Promise((resolve) => {
+    show();
+    requestAnimationFrame(() => requestAnimationFrame(resolve));
+  })
+    .then(() => channel.postMessage(JSON.stringify({ plumbing: 'on_screen' })))
+    .then((reply) => {
+      const answer = JSON.parse(reply);
+      if (!answer.ok) throw answer.error;
+    });
+
   Object.defineProperty(window, 'noltBridge', {
-    value: { invoke, listen, closeWindow },
+    value: { invoke, listen, closeWindow, onScreen },
     enumerable: true,
   });
 
