@@ -109,9 +109,12 @@ struct Runtime {
   std::vector<Reply> awaiting_display;
   guint draw_fallback = 0;
   guint display_sync = 0;
-  // The page has been seen on the screen; until then, when the first ask stops waiting for it.
+  // The page has been seen on the screen; until then, when the first ask stops waiting for it,
+  // and the comparison of the screen with the page's own rendering under way (cancelled with the
+  // window).
   bool page_seen = false;
   gint64 page_seen_deadline = 0;
+  GObjectPtr<GCancellable> page_comparison;
 
   // Ends the event loop with this code; the first ending wins.
   void end(int code);

@@ -29,7 +29,7 @@ const HIT_TEST = `
     return animation.playState === 'running' && target && target.contains(node)
       && animation.effect.getComputedTiming().iterations !== Infinity;
   });
-  return moving ? null : { x, y };`;
+  return moving ? null : { x, y, innerWidth };`;
 
 // True once the page has no finite animation or transition under way, after two more frames have
 // been drawn. The countdown's fill and the glides of the bar and the ring follow the countdown and
@@ -55,6 +55,13 @@ const BOXES = `
 export function windowId() {
   return execFileSync('xdotool', ['search', '--name', '^Nolt Bootstrapper$'], { encoding: 'utf8' })
     .trim().split('\n')[0];
+}
+
+// Where the window lies on the screen and how large it is, in the display's pixels.
+export function windowGeometry() {
+  const geometry = execFileSync('xdotool', ['getwindowgeometry', '--shell', windowId()], { encoding: 'utf8' });
+  const value = (key) => Number(new RegExp(`${key}=(-?\\d+)`).exec(geometry)[1]);
+  return { x: value('X'), y: value('Y'), w: value('WIDTH'), h: value('HEIGHT') };
 }
 
 // How many pixels of the box differ by more than anti-aliasing between two pictures.
@@ -237,10 +244,11 @@ export async function startUnderDriver({ program, args = [], env = process.env, 
         previous = current;
         return steady ? current : null;
       }, { timeout: 10000, interval: 80 });
-      const geometry = execFileSync('xdotool', ['getwindowgeometry', '--shell', windowId()],
-        { encoding: 'utf8' });
-      const x = Number(/X=(\d+)/.exec(geometry)[1]) + rect.x;
-      const y = Number(/Y=(\d+)/.exec(geometry)[1]) + rect.y;
+      // The page's pixels are the window's, grown by the display's scale.
+      const window = windowGeometry();
+      const scale = window.w / rect.innerWidth;
+      const x = window.x + Math.round(rect.x * scale);
+      const y = window.y + Math.round(rect.y * scale);
       execFileSync('xdotool', ['mousemove', String(x), String(y), 'click', '1']);
     },
     // The web view's own rendering of the page as it is at this moment, as PNG bytes.

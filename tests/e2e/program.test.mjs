@@ -8,7 +8,7 @@ import { after, before, describe, test } from 'node:test';
 
 import {
   bin, brightPixels, demoDir, listFiles, makeContent, makeWorld, meanBrightness, registryValues, root, runProgram,
-  server, sleep, startUnderDriver, startWindowed, waitFor, windowId,
+  server, sleep, startUnderDriver, startWindowed, waitFor, windowGeometry, windowId,
 } from './harness.mjs';
 import { CUT_OFF } from '../page/fit.mjs';
 
@@ -48,6 +48,10 @@ async function countdownShot(app) {
   countdownTaken = await app.captureWhen(shot('1-countdown'), (file) => brightPixels(file, tail) >= 20, counting);
   if (countdownTaken) await assertFits(app, 'countdown');
 }
+
+// No transition or entrance under way any more, so that the picture shows the state as it stays.
+const SETTLED_FOR_SHOT = `return !document.getAnimations().some((a) => a.playState === 'running'
+  && a.effect && a.effect.getComputedTiming().iterations !== Infinity);`;
 
 // A raw error text long enough to need more lines than the error box shows.
 const LONG_ERROR = 'rename C:\\Users\\ayse\\AppData\\Roaming\\Nolt\\resources\\app.part -> '
@@ -172,6 +176,37 @@ describe('the whole program', () => {
       assert.ok(runAt - watch.shown >= 2200, figures);
       console.log(figures);
       await waitForDoneView(app);
+      await app.click('#close');
+      assert.equal(await app.exitStatus(), 0);
+    } finally {
+      await app.close();
+    }
+  });
+
+  // The desktop's large text: the web view zooms the page by 1.25, and the window grows by as
+  // much, so that the page keeps its size and fits; a press on the title bar still moves the
+  // window and the close button still closes it.
+  test('at a text scale of 1.25 the window grows with the page; dragging and the close button work', async () => {
+    const app = await startUnderDriver({
+      program: world.program, dir: world.top, env: { ...world.env, GDK_DPI_SCALE: '1.25' },
+    });
+    try {
+      const start = windowGeometry();
+      assert.deepEqual([start.w, start.h], [525, 650]);
+      assert.deepEqual(await app.run('return [innerWidth, innerHeight];'), [420, 520]);
+      await waitForDoneView(app);
+      await assertFits(app, 'done at a text scale of 1.25');
+      await waitFor('the page to settle', () => app.run(SETTLED_FOR_SHOT), { timeout: 20000, interval: 100 });
+      execFileSync('import', ['-window', windowId(), shot('12-done-text-scale-1.25')]);
+
+      const handle = await app.run(`const r = document.querySelector('.titlebar-spacer').getBoundingClientRect();
+        return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };`);
+      const x = start.x + Math.round(handle.x * 1.25);
+      const y = start.y + Math.round(handle.y * 1.25);
+      execFileSync('xdotool', ['mousemove', String(x), String(y), 'mousedown', '1', 'sleep', '1',
+        'mousemove', String(x - 100), String(y - 40), 'sleep', '0.5', 'mouseup', '1', 'sleep', '0.3']);
+      const moved = windowGeometry();
+      assert.deepEqual([moved.x - start.x, moved.y - start.y], [-100, -40]);
       await app.click('#close');
       assert.equal(await app.exitStatus(), 0);
     } finally {

@@ -404,6 +404,8 @@ TEST_P(WindowScaleTest, ThePageGetsItsFullSizeInCssPixels) {
   EXPECT_EQ(outcome.window_size_at_report, GetParam().device_size);
   EXPECT_EQ(outcome.report["width"], 420) << outcome.report.dump();
   EXPECT_EQ(outcome.report["height"], 520) << outcome.report.dump();
+  EXPECT_EQ(outcome.report["unseen"], "0");
+  EXPECT_EQ(outcome.report["seen"], "1");
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, WindowScaleTest,

@@ -60,9 +60,10 @@
 
   // The host's style sheet keeps the page unseen until the page first asks whether it is on the
   // screen, which it does once its first state is settled: the window shows its dark ground
-  // meanwhile, never a state half set up. A page that never asks is shown 10 s after its load.
+  // meanwhile, never a state half set up. A page that never asks is shown 30 s after its load
+  // (its first answers can take many seconds on a busy machine).
   const show = () => document.documentElement.setAttribute('data-nolt-shown', '');
-  window.addEventListener('load', () => setTimeout(show, 10000));
+  window.addEventListener('load', () => setTimeout(show, 30000));
 
   // Shows the page and settles once what it has drawn so far is on the screen. The second frame
   // begins only after the first has been drawn in the page's process; the host then answers once
