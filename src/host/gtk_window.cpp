@@ -76,9 +76,8 @@ constexpr const char* UNSEEN_UNTIL_SHOWN =
     "html:not([data-nolt-shown]) body { opacity: 0 !important; }";
 
 void add_style_sheet(WebKitUserContentManager* manager, const char* source) {
-  WebKitUserStyleSheet* sheet =
-      webkit_user_style_sheet_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                  WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+  WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
+      source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
   webkit_user_content_manager_add_style_sheet(manager, sheet);
   webkit_user_style_sheet_unref(sheet);
 }

@@ -195,8 +195,8 @@ describe('the whole program', () => {
       assert.deepEqual([start.w, start.h], [525, 650]);
       assert.deepEqual(await app.run('return [innerWidth, innerHeight];'), [420, 520]);
       await waitForDoneView(app);
-      await assertFits(app, 'done at a text scale of 1.25');
       await waitFor('the page to settle', () => app.run(SETTLED_FOR_SHOT), { timeout: 20000, interval: 100 });
+      await assertFits(app, 'done at a text scale of 1.25');
       execFileSync('import', ['-window', windowId(), shot('12-done-text-scale-1.25')]);
 
       const handle = await app.run(`const r = document.querySelector('.titlebar-spacer').getBoundingClientRect();
