@@ -6,54 +6,31 @@
 
 #include "os/ascii_text.hpp"
 #include "os/folders.hpp"
+#include "os/path_names.hpp"
 #include "os/path_text.hpp"
 
 namespace engine {
 namespace {
 
-bool is_separator(char c) { return c == '/' || c == '\\'; }
-
-std::vector<std::string_view> components(std::string_view path) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= path.size(); ++i) {
-    if (i == path.size() || is_separator(path[i])) {
-      parts.push_back(path.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  return parts;
+bool is_drive(std::string_view path) {
+  return path.size() >= 2 && path[1] == ':' &&
+         ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z')) &&
+         (path.size() == 2 || os::is_path_separator(path[2]));
 }
 
-bool is_drive(std::string_view part) {
-  return part.size() == 2 && part[1] == ':' &&
-         ((part[0] >= 'a' && part[0] <= 'z') || (part[0] >= 'A' && part[0] <= 'Z'));
-}
-
-// The path as comparable pieces: an optional drive, a root marker, then the named components.
+// The path as comparable pieces: an optional drive (its letter's case never counts), a root
+// marker, then each name as this platform compares it; empty and "." names skipped.
 std::vector<std::string> comparable(std::string_view path) {
   std::vector<std::string> out;
-  auto parts = components(path);
-  std::size_t first = 0;
-  if (!parts.empty() && is_drive(parts[0])) {
-    out.push_back({os::ascii_lower(parts[0][0]), ':'});
+  if (is_drive(path)) {
+    out.push_back({os::ascii_lower(path[0]), ':'});
     path.remove_prefix(2);
-    first = 1;
   }
-  if (!path.empty() && is_separator(path.front())) out.emplace_back("/");
-  for (std::size_t i = first; i < parts.size(); ++i) {
-    if (!parts[i].empty() && parts[i] != ".") out.emplace_back(parts[i]);
+  if (!path.empty() && os::is_path_separator(path.front())) out.emplace_back("/");
+  for (const std::string_view name : os::path_names(path)) {
+    if (name != ".") out.push_back(os::path_name_key(name));
   }
   return out;
-}
-
-// Comparable pieces with ASCII letters folded, as Windows matches names.
-std::vector<std::string> folded(std::string_view path) {
-  auto parts = comparable(path);
-  for (auto& part : parts) {
-    for (char& c : part) c = os::ascii_lower(c);
-  }
-  return parts;
 }
 
 // True when candidate is path itself or a folder on the way to it.
@@ -91,18 +68,18 @@ std::string temporary_path(std::string_view local) {
 
 TakenPaths::TakenPaths(std::span<const std::string> listed_locals) {
   for (const auto& listed : listed_locals) {
-    auto pieces = folded(listed);
+    auto pieces = comparable(listed);
     while (!pieces.empty() && taken_.insert(pieces).second) pieces.pop_back();
   }
 }
 
-bool TakenPaths::contains(std::string_view path) const { return taken_.contains(folded(path)); }
+bool TakenPaths::contains(std::string_view path) const { return taken_.contains(comparable(path)); }
 
 std::string free_temporary_path(std::string_view local, const TakenPaths& taken) {
-  const auto own = folded(local);
+  const auto own = comparable(local);
   std::string candidate = temporary_path(local);
   for (;;) {
-    const auto pieces = folded(candidate);
+    const auto pieces = comparable(candidate);
     if (!leads_to(pieces, own) && !taken.contains(candidate)) return candidate;
     candidate += ".part";
   }
@@ -116,9 +93,9 @@ bool has_control_character(std::string_view text) {
 }
 
 bool is_allowed_manifest_path(std::string_view manifest_path) {
-  if (!manifest_path.empty() && is_separator(manifest_path.front())) return false;
+  if (!manifest_path.empty() && os::is_path_separator(manifest_path.front())) return false;
   if (manifest_path.find(':') != std::string_view::npos) return false;
-  const auto parts = components(manifest_path);
+  const auto parts = os::path_names(manifest_path);
   return std::none_of(parts.begin(), parts.end(), [](std::string_view p) { return p == ".."; });
 }
 

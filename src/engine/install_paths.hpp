@@ -22,8 +22,9 @@ std::string local_path(std::string_view install_dir, std::string_view manifest_p
 // The local path's temporary file: same folder, name by temporary_file_name.
 std::string temporary_path(std::string_view local);
 
-// The listed local paths of a run and every folder on the way to one, compared as Windows would
-// (either separator, ASCII case ignored). Built once per run: a lookup costs one tree search.
+// The listed local paths of a run and every folder on the way to one, compared as this platform
+// compares paths (either separator; letter case ignored on Windows). Built once per run: a lookup
+// costs one tree search.
 class TakenPaths {
  public:
   TakenPaths() = default;
@@ -47,7 +48,7 @@ bool is_allowed_manifest_path(std::string_view manifest_path);
 bool has_control_character(std::string_view text);
 
 // Component-wise comparison: "/" and "\" alike, empty and "." components skipped, drive letter
-// case ignored, everything else exact.
+// case ignored, names compared as this platform compares them (letter case ignored on Windows).
 bool same_path(std::string_view a, std::string_view b);
 
 }  // namespace engine

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <system_error>
 #include <vector>
 
+#include "os/file_identity.hpp"
 #include "os/folders.hpp"
+#include "os/path_names.hpp"
 #include "os/path_text.hpp"
 
 namespace shell {
@@ -13,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool is_separator(char c) { return c == '/' || c == '\\'; }
+using os::is_path_separator;
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -23,25 +26,14 @@ bool starts_with_drive(std::string_view text) {
 
 // "\\?\" and "\\.\", with either separator.
 bool starts_with_device_prefix(std::string_view text) {
-  return text.size() >= 4 && is_separator(text[0]) && is_separator(text[1]) &&
-         (text[2] == '?' || text[2] == '.') && is_separator(text[3]);
+  return text.size() >= 4 && is_path_separator(text[0]) && is_path_separator(text[1]) &&
+         (text[2] == '?' || text[2] == '.') && is_path_separator(text[3]);
 }
 
 bool starts_with_unc_word(std::string_view text) {
   return text.size() >= 4 && (text[0] == 'U' || text[0] == 'u') &&
          (text[1] == 'N' || text[1] == 'n') && (text[2] == 'C' || text[2] == 'c') &&
-         is_separator(text[3]);
-}
-
-std::vector<std::string_view> names(std::string_view text) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= text.size(); ++i) {
-    if (i < text.size() && !is_separator(text[i])) continue;
-    if (i > start) parts.push_back(text.substr(start, i - start));
-    start = i + 1;
-  }
-  return parts;
+         is_path_separator(text[3]);
 }
 
 // Windows drops one final dot from any name, and every trailing dot and blank from the last name
@@ -72,21 +64,40 @@ fs::path resolved(const fs::path& path) {
   return result;
 }
 
-// True when inner is folder itself or lies somewhere below it.
-bool contains(const fs::path& folder, const fs::path& inner) {
-  return std::mismatch(folder.begin(), folder.end(), inner.begin(), inner.end()).first ==
-         folder.end();
+// The known folders in every form a removal could reach them by: as given and resolved, and by
+// the identity of each existing one and of every folder on the way to it.
+struct KeptFolders {
+  std::vector<fs::path> paths;
+  std::set<os::FileIdentity> identities;
+};
+
+void add_with_parents(std::set<os::FileIdentity>& identities, fs::path folder) {
+  for (;;) {
+    if (auto identity = os::file_identity(folder)) identities.insert(*identity);
+    if (!folder.has_relative_path()) return;
+    folder = folder.parent_path();
+  }
 }
 
-std::vector<fs::path> kept_folders() {
-  std::vector<fs::path> kept;
-  for (const auto& known :
-       {os::home_dir(), os::desktop_dir(), os::roaming_app_data_dir(), os::local_app_data_dir()}) {
-    if (!known) continue;
-    kept.push_back(resolved(*known));
-    kept.push_back(known->lexically_normal());
+KeptFolders kept_folders() {
+  KeptFolders kept;
+  for (const auto& known : os::known_folders()) {
+    for (const fs::path& form : {resolved(known), known.lexically_normal()}) {
+      if (!form.empty()) kept.paths.push_back(form);
+    }
+    add_with_parents(kept.identities, known);
+    if (auto real = os::final_path(known)) add_with_parents(kept.identities, *real);
   }
   return kept;
+}
+
+bool is_or_holds_kept(const fs::path& folder, const KeptFolders& kept) {
+  if (std::any_of(kept.paths.begin(), kept.paths.end(),
+                  [&](const fs::path& known) { return os::path_leads_to(folder, known); })) {
+    return true;
+  }
+  const auto identity = os::file_identity(folder);
+  return identity && kept.identities.contains(*identity);
 }
 
 }  // namespace
@@ -112,16 +123,16 @@ std::optional<std::string> lexical_folder(std::string_view folder, bool windows_
     } else if (!starts_with_drive(rest)) {
       return std::nullopt;  // a device or volume, not a folder
     }
-  } else if (rest.size() >= 2 && is_separator(rest[0]) && is_separator(rest[1])) {
+  } else if (rest.size() >= 2 && is_path_separator(rest[0]) && is_path_separator(rest[1])) {
     share = true;
   }
   if (share) {
     // Server and share name together are the root of a share.
     std::string_view names_of_root[2];
     for (auto& name : names_of_root) {
-      while (!rest.empty() && is_separator(rest.front())) rest.remove_prefix(1);
+      while (!rest.empty() && is_path_separator(rest.front())) rest.remove_prefix(1);
       std::size_t end = 0;
-      while (end < rest.size() && !is_separator(rest[end])) ++end;
+      while (end < rest.size() && !is_path_separator(rest[end])) ++end;
       name = rest.substr(0, end);
       rest.remove_prefix(end);
       if (name.empty()) return std::nullopt;
@@ -132,10 +143,10 @@ std::optional<std::string> lexical_folder(std::string_view folder, bool windows_
     prefix = std::string(rest.substr(0, 2));
     rest.remove_prefix(2);
   }
-  if (!rest.empty() && is_separator(rest.front())) rooted = true;
+  if (!rest.empty() && is_path_separator(rest.front())) rooted = true;
 
-  const auto pieces = names(rest);
-  const bool trailing_separator = !rest.empty() && is_separator(rest.back());
+  const auto pieces = os::path_names(rest);
+  const bool trailing_separator = !rest.empty() && is_path_separator(rest.back());
   std::vector<std::string> parts;
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const std::string_view piece = pieces[i];
@@ -173,13 +184,17 @@ bool is_protected_folder(std::string_view folder) {
     readings.push_back(resolved(os::utf8_path(*lexical)));
   }
   readings.push_back(resolved(os::utf8_path(folder)));
+  if (std::any_of(readings.begin(), readings.end(), [](const fs::path& reading) {
+        return reading.empty() || !reading.has_relative_path();
+      })) {
+    return true;
+  }
+  // The text itself too, as the interpreter will open it from the working folder.
+  readings.push_back(os::utf8_path(folder));
 
-  const std::vector<fs::path> kept = kept_folders();
-  return std::any_of(readings.begin(), readings.end(), [&](const fs::path& reading) {
-    if (reading.empty() || !reading.has_relative_path()) return true;
-    return std::any_of(kept.begin(), kept.end(),
-                       [&](const fs::path& known) { return contains(reading, known); });
-  });
+  const KeptFolders kept = kept_folders();
+  return std::any_of(readings.begin(), readings.end(),
+                     [&](const fs::path& reading) { return is_or_holds_kept(reading, kept); });
 }
 
 }  // namespace shell

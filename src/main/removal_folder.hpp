@@ -17,9 +17,10 @@ std::string removal_folder(std::string_view install_folder);
 std::optional<std::string> lexical_folder(std::string_view folder, bool windows_trim);
 
 // True when the removal must not run: the text names a root or no folder of its own, holds a
-// control character (no folder can have one, and a line feed would end cmd's line), or names,
-// read lexically or by its real path with links followed, the home folder, a known folder the
-// program looks up, or a folder holding one of them.
+// control character (no folder can have one, and a line feed would end cmd's line), or names a
+// known folder (os::known_folders) or a folder holding one: read lexically or by its real path,
+// names compared as the platform compares them, and, where the folder exists, by its identity,
+// so that letter case, short names, links and junctions give the same answer.
 bool is_protected_folder(std::string_view folder);
 
 }  // namespace shell

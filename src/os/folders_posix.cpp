@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "os/folders.hpp"
@@ -26,20 +27,36 @@ std::expected<std::filesystem::path, std::string> home_subfolder(const char* var
   return *home / relative;
 }
 
-// The value of XDG_DESKTOP_DIR in user-dirs.dirs: "$HOME/..." or an absolute path in quotes.
-std::optional<std::filesystem::path> desktop_from_user_dirs(const std::filesystem::path& file,
-                                                            const std::filesystem::path& home) {
+// The value of XDG_<key>_DIR in user-dirs.dirs: "$HOME/..." or an absolute path in quotes.
+std::optional<std::filesystem::path> user_dir_from_file(const std::filesystem::path& file,
+                                                        const std::string& key,
+                                                        const std::filesystem::path& home) {
   std::ifstream in(file);
   std::string line;
-  const std::string key = "XDG_DESKTOP_DIR=\"";
+  const std::string prefix = "XDG_" + key + "_DIR=\"";
   while (std::getline(in, line)) {
-    if (!line.starts_with(key) || line.size() < key.size() + 1 || line.back() != '"') continue;
-    std::string value = line.substr(key.size(), line.size() - key.size() - 1);
+    if (!line.starts_with(prefix) || line.size() < prefix.size() + 1 || line.back() != '"') {
+      continue;
+    }
+    std::string value = line.substr(prefix.size(), line.size() - prefix.size() - 1);
     if (value == "$HOME") return home;
     if (value.starts_with("$HOME/")) return home / value.substr(6);
     if (value.starts_with("/")) return std::filesystem::path(value);
   }
   return std::nullopt;
+}
+
+// An XDG user folder: $XDG_<key>_DIR, then user-dirs.dirs in the Roaming folder, else the home
+// folder joined with its usual name.
+std::expected<std::filesystem::path, std::string> user_dir(const std::string& key,
+                                                           const char* usual_name) {
+  if (auto set = absolute_env(("XDG_" + key + "_DIR").c_str())) return *set;
+  auto home = home_dir();
+  if (!home) return std::unexpected(home.error());
+  if (auto config = roaming_app_data_dir()) {
+    if (auto listed = user_dir_from_file(*config / "user-dirs.dirs", key, *home)) return *listed;
+  }
+  return *home / usual_name;
 }
 
 }  // namespace
@@ -66,13 +83,23 @@ std::expected<std::filesystem::path, std::string> local_app_data_dir() {
 }
 
 std::expected<std::filesystem::path, std::string> desktop_dir() {
-  if (auto set = absolute_env("XDG_DESKTOP_DIR")) return *set;
-  auto home = home_dir();
-  if (!home) return std::unexpected(home.error());
-  if (auto config = roaming_app_data_dir()) {
-    if (auto listed = desktop_from_user_dirs(*config / "user-dirs.dirs", *home)) return *listed;
+  return user_dir("DESKTOP", "Desktop");
+}
+
+std::vector<std::filesystem::path> known_folders() {
+  std::vector<std::filesystem::path> folders;
+  for (const auto& folder : {home_dir(), roaming_app_data_dir(), local_app_data_dir()}) {
+    if (folder) folders.push_back(*folder);
   }
-  return *home / "Desktop";
+  const std::pair<const char*, const char*> user_folders[] = {
+      {"DESKTOP", "Desktop"},     {"DOCUMENTS", "Documents"}, {"DOWNLOAD", "Downloads"},
+      {"MUSIC", "Music"},         {"PICTURES", "Pictures"},   {"VIDEOS", "Videos"},
+      {"TEMPLATES", "Templates"}, {"PUBLICSHARE", "Public"},
+  };
+  for (const auto& [key, usual_name] : user_folders) {
+    if (auto folder = user_dir(key, usual_name)) folders.push_back(*folder);
+  }
+  return folders;
 }
 
 std::filesystem::path temp_dir() {

@@ -47,6 +47,21 @@ std::expected<std::filesystem::path, std::string> home_dir() {
   return known_folder(FOLDERID_Profile);
 }
 
+std::vector<std::filesystem::path> known_folders() {
+  std::vector<std::filesystem::path> folders;
+  for (const KNOWNFOLDERID* id :
+       {&FOLDERID_Profile, &FOLDERID_Desktop, &FOLDERID_RoamingAppData, &FOLDERID_LocalAppData,
+        &FOLDERID_Documents, &FOLDERID_Downloads, &FOLDERID_Music, &FOLDERID_Pictures,
+        &FOLDERID_Videos, &FOLDERID_SavedGames, &FOLDERID_Public, &FOLDERID_ProgramFiles,
+        &FOLDERID_ProgramFilesX86, &FOLDERID_Windows}) {
+    if (auto folder = known_folder(*id)) folders.push_back(*folder);
+  }
+  if (auto windows = known_folder(FOLDERID_Windows); windows && windows->has_root_path()) {
+    folders.push_back(windows->root_path());  // the system drive's root
+  }
+  return folders;
+}
+
 std::filesystem::path temp_dir() {
   // The documented largest answer is MAX_PATH + 1 characters and the final zero.
   wchar_t buffer[MAX_PATH + 2] = {};

@@ -26,9 +26,9 @@ struct Launch {
   Stream out = Stream::inherit;
   Stream err = Stream::inherit;
   std::optional<std::filesystem::path> working_dir;
-  // Set in the child's environment only, on top of the inherited one; each replaces an inherited
-  // variable of the same name (compared as the platform compares names: exactly on POSIX, ASCII
-  // case ignored on Windows). This process's own environment is never changed.
+  // Set in the child's environment only, on top of the inherited one; each replaces every
+  // inherited variable whose name equals its own with ASCII case ignored, on every platform, as
+  // Windows looks names up. This process's own environment is never changed.
   std::vector<EnvVar> extra_env = {};
 };
 

@@ -13,6 +13,7 @@
 #include <thread>
 #include <utility>
 
+#include "os/ascii_text.hpp"
 #include "os/error.hpp"
 #include "os/process.hpp"
 
@@ -117,7 +118,8 @@ std::expected<void, std::string> plan_stream(FileActions& actions, Stream stream
   return {};
 }
 
-// The inherited environment with the extra variables put in place of those of the same name.
+// The inherited environment with the extra variables put in place of those of the same name,
+// letter case ignored.
 std::expected<std::vector<std::string>, std::string> child_environment(
     const std::vector<EnvVar>& extra) {
   std::vector<std::string> entries;
@@ -131,8 +133,10 @@ std::expected<std::vector<std::string>, std::string> child_environment(
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view text(*entry);
     const std::string_view name = text.substr(0, text.find('='));
-    const bool replaced = std::any_of(extra.begin(), extra.end(),
-                                      [&](const EnvVar& var) { return var.name == name; });
+    // Every letter-case form goes: Windows tools, and their stand-ins, look names up that way.
+    const bool replaced = std::any_of(extra.begin(), extra.end(), [&](const EnvVar& var) {
+      return equal_ignoring_ascii_case(var.name, name);
+    });
     if (!replaced) entries.emplace_back(text);
   }
   for (const auto& var : extra) entries.push_back(var.name + "=" + var.value);

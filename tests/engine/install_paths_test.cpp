@@ -35,7 +35,7 @@ TEST(FreeTemporaryPath, NeverNamesAListedFileOrTheFinalFile) {
   } cases[] = {
       {"/i/a.exe", {"/i/a.exe", "/i/b.dll"}, "/i/a.part"},
       {"/i/a.exe", {"/i/a.exe", "/i/a.part"}, "/i/a.part.part"},
-      {"/i/a.exe", {"/i/a.exe", "/i/A.PART"}, "/i/a.part.part"},  // one file on Windows
+      {"/i/a.exe", {"/i/a.exe", "/i/A.PART"}, "/i/a.part"},  // two files here, one on Windows
       {"/i/a.exe", {"/i/a.part", "/i/a.part.part"}, "/i/a.part.part.part"},
       {"/i/x.part", {"/i/x.part"}, "/i/x.part.part"},
       {"/i/x.part", {}, "/i/x.part.part"},

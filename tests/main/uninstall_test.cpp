@@ -1,6 +1,7 @@
 #include "main/uninstall.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -78,6 +79,11 @@ TEST(LexicalFolder, RootsOfEveryKindNameNoFolderOfTheirOwn) {
 
 TEST(ProtectedFolder, RootsHomeAndKnownFoldersAreNeverRemoved) {
   shell_test::UserEnv user;
+  const auto elsewhere = user.root() / "elsewhere";
+  std::filesystem::create_directories(elsewhere / "M\u00fczik");
+  std::ofstream(user.roaming() / "user-dirs.dirs")
+      << "XDG_DOCUMENTS_DIR=\"$HOME/Belgeler\"\nXDG_MUSIC_DIR=\""
+      << (elsewhere / "M\u00fczik").string() << "\"\n";
   std::filesystem::create_directories(user.home() / "Games" / "Nolt");
   std::filesystem::create_symlink(user.home(), user.root() / "home-link");
   std::filesystem::create_symlink(user.home() / "Games", user.root() / "games-link");
@@ -107,6 +113,16 @@ TEST(ProtectedFolder, RootsHomeAndKnownFoldersAreNeverRemoved) {
       {user.roaming().string(), true},
       {user.local().string(), true},
       {(user.home() / ".local").string(), true},
+      {(user.home() / "Belgeler").string(), true},  // the XDG folders of user-dirs.dirs
+      {(elsewhere / "M\u00fczik").string(), true},
+      {elsewhere.string(), true},
+      {(user.home() / "Downloads").string(), true},  // not listed: the usual name
+      {(user.home() / "Pictures").string(), true},
+      {(user.home() / "Videos").string(), true},
+      {(user.home() / "Templates").string(), true},
+      {(user.home() / "Public").string(), true},
+      {(user.home() / "Belgeler" / "Nolt").string(), false},
+      {(elsewhere / "Nolt").string(), false},
       {(user.home() / "Games" / "Nolt\nx").string(), true},
       {std::string("Nolt\x7F"), true},
       {std::string("Nolt\0x", 6), true},
@@ -263,8 +279,11 @@ TEST_F(UninstallStandinsTest, RemovesExactlyTheNamedFolderAndNothingProtected) {
   env.set("USERPROFILE", profile.string());
 
   const fs::path home = user.home();
+  std::ofstream(user.roaming() / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Belgeler\"\n";
   const std::vector<fs::path> user_files = {
       home / "letter.txt",
+      home / "Belgeler" / "cv.odt",
+      home / "Downloads" / "setup.zip",
       user.desktop() / "photo.jpg",
       user.roaming() / "x" / "a.ini",
       user.local() / "x" / "b.dat",
@@ -293,6 +312,8 @@ TEST_F(UninstallStandinsTest, RemovesExactlyTheNamedFolderAndNothingProtected) {
       {user.desktop().string(), {}},
       {user.root().string(), {}},
       {(home / ".local").string(), {}},
+      {(home / "Belgeler").string(), {}},
+      {(home / "Downloads").string(), {}},
       {"/", {}},
       {"\\", {}},
       {"C:\\.", {}},
@@ -348,6 +369,65 @@ TEST_F(UninstallStandinsTest, RemovesExactlyTheNamedFolderAndNothingProtected) {
   std::ranges::sort(expected_handed);
   EXPECT_EQ(lines, expected_handed);
   for (const auto& file : user_files) EXPECT_TRUE(fs::exists(file)) << file;
+}
+
+// The parent's environment may hold the removal's variable in other letter cases, here naming the
+// home folder. Windows looks names up without regard to case, and so does the cmd stand-in: the
+// child must see the mode's own value alone.
+TEST_F(UninstallStandinsTest, InheritedVariableInAnotherCaseNamesNothing) {
+  const auto letter = user.home() / "letter.txt";
+  std::ofstream(letter) << "mine";
+  test_support::ScopedEnv env;
+  for (const char* name : {"nolt_uninstall_dir", "Nolt_Uninstall_Dir", "NOLT_UNINSTALL_DIR"}) {
+    env.set(name, user.home().string());
+  }
+  uninstall_and_expect_removed(user.home() / "Nolt Kurulum");
+  EXPECT_TRUE(std::filesystem::exists(letter));
+}
+
+// The home folder mounted a second time elsewhere: no text or link leads from that name to the
+// home, only its device and inode do. Runs in a private mount namespace, which needs unshare.
+TEST_F(UninstallStandinsTest, HomeMountedElsewhereIsKeptByIdentity) {
+  namespace fs = std::filesystem;
+  const fs::path alias = user.root() / "mounted";
+  const fs::path letter = user.home() / "letter.txt";
+  const fs::path plain = user.root() / "plain";
+  fs::create_directories(alias);
+  fs::create_directories(plain);
+  std::ofstream(letter) << "mine";
+  user.write_settings(json({{"installDir", alias.string()}}).dump());
+
+  // Bind the home, then run the mode (whose cmd stays in the namespace), then an ordinary one:
+  // its removal shows the first one's would have had time to start.
+  const std::string script =
+      "mount --bind \"$1\" \"$2\" || exit 99\n"
+      "\"$3\" --uninstall\n"
+      "printf '{\"installDir\":\"%s\"}' \"$4\" > \"$5\"\n"
+      "\"$3\" --uninstall\n";
+  os::Launch request;
+  request.program = "unshare";
+  request.args = {::geteuid() == 0 ? "-m" : "-Urm",
+                  "--propagation",
+                  "private",
+                  "sh",
+                  "-c",
+                  script,
+                  "sh",
+                  user.home().string(),
+                  alias.string(),
+                  SHELL_PROBE_PATH,
+                  plain.string(),
+                  user.settings_file().string()};
+  request.err = os::Stream::capture;
+  const auto run = os::run_and_wait(request);
+  ASSERT_TRUE(run);
+  if (run->status.code == 99 || run->status.code == 1) {
+    GTEST_SKIP() << "no private mount namespace here: " << run->err;
+  }
+  EXPECT_EQ(run->status.code, 0) << run->err;
+  EXPECT_TRUE(eventually([&] { return !fs::exists(plain); }, 8000));
+  std::this_thread::sleep_for(200ms);
+  EXPECT_TRUE(fs::exists(letter));
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "os/files.hpp"
 #include "tests/support/scoped_env.hpp"
@@ -60,6 +63,41 @@ TEST(KnownFolders, DesktopFromUserDirsFile) {
     ASSERT_TRUE(os::write_file(temp / "user-dirs.dirs", content));
     EXPECT_EQ(os::desktop_dir().value(), expected) << content;
   }
+}
+
+TEST(KnownFolders, ListHomeBaseFoldersAndEveryXdgUserFolder) {
+  test_support::TempFolder temp;
+  test_support::ScopedEnv env;
+  env.set("HOME", "/h");
+  env.set("XDG_CONFIG_HOME", temp.path().string());
+  env.set("XDG_DATA_HOME", std::nullopt);
+  env.set("XDG_DESKTOP_DIR", std::nullopt);
+  env.set("XDG_DOCUMENTS_DIR", std::nullopt);
+  env.set("XDG_PICTURES_DIR", "/set/pictures");
+  ASSERT_TRUE(os::write_file(temp / "user-dirs.dirs",
+                             "XDG_DOCUMENTS_DIR=\"$HOME/Belgeler\"\n"
+                             "XDG_MUSIC_DIR=\"/elsewhere/M\u00fczik\"\n"
+                             "XDG_PICTURES_DIR=\"$HOME/Resimler\"\n"
+                             "XDG_PUBLICSHARE_DIR=\"$HOME\"\n"));
+  std::vector<std::string> listed;
+  for (const auto& folder : os::known_folders()) listed.push_back(folder.string());
+  std::ranges::sort(listed);
+  const std::vector<std::string> expected = {
+      "/elsewhere/M\u00fczik",
+      "/h",
+      "/h",
+      "/h/.local/share",
+      "/h/Belgeler",
+      "/h/Desktop",
+      "/h/Downloads",
+      "/h/Templates",
+      "/h/Videos",
+      "/set/pictures",
+      temp.path().string(),
+  };
+  auto sorted = expected;
+  std::ranges::sort(sorted);
+  EXPECT_EQ(listed, sorted);
 }
 
 TEST(KnownFolders, HomeComesFromEnvironmentOrPasswordDatabase) {

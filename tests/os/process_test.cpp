@@ -60,9 +60,12 @@ TEST(RunAndWait, ExtraEnvironmentReachesTheChildAlone) {
   test_support::ScopedEnv env;
   env.set("NOLT_INHERITED", "kept");
   env.set("NOLT_REPLACED", "old");
+  // Windows looks names up without regard to case: no other form of the name may stay behind.
+  env.set("nolt_replaced", "old");
+  env.set("Nolt_Replaced", "old");
   auto request = shell(
       "printf '%s|%s|%s' \"$NOLT_INHERITED\" \"$NOLT_REPLACED\" \"$NOLT_ADDED\";"
-      " env | grep -c '^NOLT_REPLACED='");
+      " env | grep -ic '^NOLT_REPLACED='");
   request.extra_env = {{"NOLT_REPLACED", "new % & \"x\""}, {"NOLT_ADDED", ""}};
   auto run = os::run_and_wait(request);
   ASSERT_TRUE(run.has_value()) << run.error();

@@ -4,6 +4,10 @@
 // test only reads it.
 #include <gtest/gtest.h>
 #include <windows.h>
+// clang-format off
+#include <knownfolders.h>
+#include <shlobj.h>
+// clang-format on
 
 #include <chrono>
 #include <set>
@@ -49,6 +53,42 @@ std::set<fs::path> entries(const fs::path& folder) {
     names.insert(entry.path().filename());
   }
   return names;
+}
+
+fs::path known_folder(const KNOWNFOLDERID& id) {
+  wchar_t* raw = nullptr;
+  fs::path folder;
+  if (SUCCEEDED(::SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &raw))) folder = raw;
+  ::CoTaskMemFree(raw);
+  return folder;
+}
+
+fs::path short_name(const fs::path& path) {
+  wchar_t buffer[MAX_PATH * 4] = {};
+  const DWORD length = ::GetShortPathNameW(path.c_str(), buffer, MAX_PATH * 4);
+  return length > 0 && length < MAX_PATH * 4 ? fs::path(buffer) : path;
+}
+
+std::wstring upper(std::wstring text) {
+  for (wchar_t& c : text) c = c >= L'a' && c <= L'z' ? c - L'a' + L'A' : c;
+  return text;
+}
+
+std::wstring lower(std::wstring text) {
+  for (wchar_t& c : text) c = c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c;
+  return text;
+}
+
+// Every other letter flipped: no name keeps its own case.
+std::wstring mixed(std::wstring text) {
+  bool flip = true;
+  for (wchar_t& c : text) {
+    if ((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z')) {
+      if (flip) c ^= 0x20;
+      flip = !flip;
+    }
+  }
+  return text;
 }
 
 class WindowsUninstall : public ::testing::Test {
@@ -107,20 +147,76 @@ TEST_F(WindowsUninstall, PercentNamesAreNotExpandedByCmd) {
   EXPECT_EQ(entries(*home), profile_before);
 }
 
-TEST_F(WindowsUninstall, ProtectedFoldersAreLeftAlone) {
-  auto home = os::home_dir();
-  ASSERT_TRUE(home);
-  const auto sentinel = user.desktop() / L"photo.jpg";
-  ASSERT_TRUE(os::write_file(sentinel, "keep"));
-  const auto profile_before = entries(*home);
-  for (const auto& folder : {user.desktop(), *home, user.base()}) {
-    store_install_dir(win_test::utf8(folder));
-    EXPECT_EQ(win_test::run_uninstall(), 0);
+// Through the real mode: a known folder of the user, named in any letter case, by its short name
+// or holding one, starts no removal; other folders, also inside a known one, are removed.
+TEST_F(WindowsUninstall, KnownFoldersAreKeptHoweverTheyAreNamed) {
+  const fs::path profile = known_folder(FOLDERID_Profile);
+  const fs::path program_files = known_folder(FOLDERID_ProgramFiles);
+  ASSERT_FALSE(profile.empty() || program_files.empty());
+  const fs::path saved_games = user.base() / L"Saved Games";
+  const fs::path desktop = user.desktop();
+  const fs::path documents = user.documents();
+  ASSERT_EQ(known_folder(FOLDERID_Desktop), desktop);
+  ASSERT_EQ(known_folder(FOLDERID_Documents), documents);
+  ASSERT_EQ(known_folder(FOLDERID_Downloads), user.downloads());
+
+  // The private folders hold a file that must stay; the shared ones are only listed.
+  const fs::path kept_files[] = {desktop / L"photo.jpg", documents / L"letter.txt",
+                                 user.downloads() / L"setup.zip", saved_games / L"save.dat"};
+  for (const auto& file : kept_files) ASSERT_TRUE(os::write_file(file, "mine"));
+  const auto profile_before = entries(profile);
+  const auto program_files_before = entries(program_files);
+  ASSERT_FALSE(profile_before.empty() || program_files_before.empty());
+
+  struct Case {
+    std::wstring install_dir;
+    bool kept;
+  };
+  const fs::path plain = user.base() / L"Oyunlar\\Nolt";
+  const fs::path ampersand = user.base() / L"a&b";
+  const fs::path on_desktop = desktop / L"Nolt";
+  const Case cases[] = {
+      {upper(profile.wstring()), true},
+      {lower(profile.wstring()), true},
+      {mixed(profile.wstring()), true},
+      {short_name(profile).wstring(), true},
+      {upper(desktop.wstring()), true},
+      {lower(desktop.wstring()), true},
+      {mixed(desktop.wstring()), true},
+      {short_name(desktop).wstring(), true},
+      {upper(documents.wstring()), true},
+      {lower(documents.wstring()), true},
+      {mixed(documents.wstring()), true},
+      {user.downloads().wstring(), true},
+      {short_name(saved_games).wstring(), true},
+      {user.base().wstring(), true},  // holds them
+      {program_files.wstring(), true},
+      {short_name(program_files).wstring(), true},
+      {plain.wstring(), false},
+      {ampersand.wstring(), false},
+      {on_desktop.wstring(), false},
+  };
+  for (const auto& folder : {plain, ampersand, on_desktop}) {
+    ASSERT_TRUE(os::create_folders(folder));
+    ASSERT_TRUE(os::write_file(folder / L"Nolt.exe", "x"));
   }
-  // Nothing is started for them; a removal, had one started, would be done well within this.
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(win_test::utf8(c.install_dir));
+    store_install_dir(win_test::utf8(c.install_dir));
+    EXPECT_EQ(win_test::run_uninstall(), 0);
+    EXPECT_FALSE(fs::exists(shell::config_path()));  // the mode did run
+  }
+  for (const auto& c : cases) {
+    if (!c.kept) {
+      EXPECT_TRUE(gone_within_a_minute(c.install_dir)) << win_test::utf8(c.install_dir);
+    }
+  }
+  // Nothing is started for the kept ones; a removal, had one started, is done by now.
   std::this_thread::sleep_for(std::chrono::seconds(3));
-  EXPECT_TRUE(fs::exists(sentinel));
-  EXPECT_EQ(entries(*home), profile_before);
+  for (const auto& file : kept_files) EXPECT_TRUE(fs::exists(file)) << win_test::utf8(file);
+  EXPECT_EQ(entries(profile), profile_before);
+  EXPECT_EQ(entries(program_files), program_files_before);
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+#pragma once
+// Path texts split into names, and names compared as this platform's file system compares them:
+// "/" and "\" both separate (Windows reads either; the Linux build keeps Windows' paths working),
+// and letter case is ignored on Windows only.
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace os {
+
+constexpr bool is_path_separator(char c) { return c == '/' || c == '\\'; }
+
+// The names between separators, in order; empty ones (repeated or outer separators) dropped.
+std::vector<std::string_view> path_names(std::string_view text);
+
+// The name as this platform compares it: two names reach the same entry of a folder exactly when
+// their keys are equal (Windows: the system's upper case; POSIX: the name itself).
+std::string path_name_key(std::string_view name);
+
+bool same_path_name(std::string_view a, std::string_view b);
+
+// True when outer is inner itself or a folder on the way to it, element by element.
+bool path_leads_to(const std::filesystem::path& outer, const std::filesystem::path& inner);
+
+}  // namespace os
