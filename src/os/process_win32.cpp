@@ -220,7 +220,9 @@ std::expected<Started, std::string> spawn(std::wstring command_line, Stream in, 
 
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof startup;
-  DWORD flags = 0;
+  // The program is windowed and has no console to share: a console tool it starts (cmd, reg,
+  // tasklist) would otherwise open a console window of its own. Windowed children ignore this.
+  DWORD flags = CREATE_NO_WINDOW;
   BOOL inherit = FALSE;
   AttributeList list;
   std::array<HANDLE, 3> handles{};
