@@ -21,5 +21,9 @@ if(NOLT_FUZZ)
     -fno-omit-frame-pointer -Wno-unused-command-line-argument)
   target_link_options(nolt_settings INTERFACE -fsanitize=address,undefined)
 endif()
-# The release build is what users download: no debug information, no symbol table.
+# The release build is what users download: compiled as the tested RelWithDebInfo builds are (so
+# users get the code the tests ran, and the compiler cache serves both), then linked without
+# debug information or symbol table.
+set(CMAKE_C_FLAGS_RELEASE "${CMAKE_C_FLAGS_RELWITHDEBINFO}")
+set(CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
 target_link_options(nolt_settings INTERFACE $<$<CONFIG:Release>:-s>)
