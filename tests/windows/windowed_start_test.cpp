@@ -39,8 +39,11 @@ os::CapturedRun start(const win_test::TempFolder& temp, std::vector<std::string>
   launch.err = err;
   launch.extra_env = {{"TMP", temp.text()}, {"TEMP", temp.text()}};
   auto run = os::run_and_wait(launch);
-  EXPECT_TRUE(run.has_value()) << run.error();
-  return run ? *run : os::CapturedRun{.status = {.code = -1}};
+  if (run) return *run;
+  ADD_FAILURE() << "cannot start the program: " << run.error();
+  os::CapturedRun none;
+  none.status.code = -1;
+  return none;
 }
 
 TEST(WindowedProgram, IsLinkedForTheWindowsGui) {
