@@ -2,6 +2,6 @@
 #include "os/windowed.hpp"
 
 int main(int argc, char** argv) {
-  os::report_runtime_errors_on_stderr();
+  os::prepare_windowed_process();
   shell::end_process(shell::run_main({argv, argv + argc}, shell::program_entry_parts()));
 }

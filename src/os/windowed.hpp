@@ -4,7 +4,8 @@
 namespace os {
 
 // Runtime errors of the C library (an abort) are reported on standard error, as on a console,
-// instead of in a message box that would hold a failing process until someone clicks it away.
-void report_runtime_errors_on_stderr();
+// instead of in a message box that would hold a failing process until someone clicks it away;
+// standard output and error carry the bytes written, without a carriage return added.
+void prepare_windowed_process();
 
 }  // namespace os

@@ -2,7 +2,7 @@
 
 namespace os {
 
-// POSIX programs report on standard error already.
-void report_runtime_errors_on_stderr() {}
+// POSIX programs report on standard error already, and their streams add nothing.
+void prepare_windowed_process() {}
 
 }  // namespace os
