@@ -45,6 +45,10 @@ struct ChainFree {
 };
 using Chain = std::unique_ptr<const CERT_CHAIN_CONTEXT, ChainFree>;
 
+struct LocalMemoryFree {
+  void operator()(void* memory) const { LocalFree(memory); }
+};
+
 // The address of an IP host in network order: 4 or 16 bytes.
 std::optional<std::vector<BYTE>> host_address(const Host& host) {
   if (host.kind == HostKind::ipv4) {
@@ -75,6 +79,7 @@ bool matches_address(PCCERT_CONTEXT server, const Host& host) {
                            &size)) {
     return false;
   }
+  const std::unique_ptr<CERT_ALT_NAME_INFO, LocalMemoryFree> owned(names);
   bool found = false;
   for (DWORD i = 0; i < names->cAltEntry && !found; ++i) {
     const CERT_ALT_NAME_ENTRY& entry = names->rgAltEntry[i];
@@ -82,7 +87,6 @@ bool matches_address(PCCERT_CONTEXT server, const Host& host) {
             entry.IPAddress.cbData == wanted->size() &&
             std::memcmp(entry.IPAddress.pbData, wanted->data(), wanted->size()) == 0;
   }
-  LocalFree(names);
   return found;
 }
 
@@ -128,11 +132,11 @@ std::optional<std::string> element_refusal(const CERT_SIMPLE_CHAIN& simple) {
 std::expected<ChainTrust, std::string> ChainTrust::from_der(
     std::span<const CertificateDer> certificates) {
   ChainTrust trust;
-  trust.roots_ = CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, CERT_STORE_CREATE_NEW_FLAG, nullptr);
-  if (trust.roots_ == nullptr)
-    return std::unexpected(std::string("cannot make a certificate store"));
+  trust.roots_.reset(
+      CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, CERT_STORE_CREATE_NEW_FLAG, nullptr));
+  if (!trust.roots_) return std::unexpected(std::string("cannot make a certificate store"));
   for (const CertificateDer& der : certificates) {
-    if (CertAddEncodedCertificateToStore(trust.roots_, X509_ASN_ENCODING, der.data(),
+    if (CertAddEncodedCertificateToStore(trust.roots_.get(), X509_ASN_ENCODING, der.data(),
                                          static_cast<DWORD>(der.size()),
                                          CERT_STORE_ADD_USE_EXISTING, nullptr)) {
       ++trust.root_count_;
@@ -142,29 +146,14 @@ std::expected<ChainTrust, std::string> ChainTrust::from_der(
   CERT_CHAIN_ENGINE_CONFIG config{};
   // The size before dwExclusiveFlags: Wine refuses the larger one, Windows takes both.
   config.cbSize = offsetof(CERT_CHAIN_ENGINE_CONFIG, dwExclusiveFlags);
-  config.hExclusiveRoot = trust.roots_;
+  config.hExclusiveRoot = trust.roots_.get();
   config.dwFlags = CERT_CHAIN_CACHE_ONLY_URL_RETRIEVAL | CERT_CHAIN_DISABLE_AIA;
-  if (!CertCreateCertificateChainEngine(&config, &trust.engine_)) {
+  HCERTCHAINENGINE engine = nullptr;
+  if (!CertCreateCertificateChainEngine(&config, &engine)) {
     return std::unexpected(std::string("cannot make a certificate chain engine"));
   }
+  trust.engine_.reset(engine);
   return trust;
-}
-
-ChainTrust::ChainTrust(ChainTrust&& other) noexcept
-    : roots_(std::exchange(other.roots_, nullptr)),
-      engine_(std::exchange(other.engine_, nullptr)),
-      root_count_(other.root_count_) {}
-
-ChainTrust& ChainTrust::operator=(ChainTrust&& other) noexcept {
-  std::swap(roots_, other.roots_);
-  std::swap(engine_, other.engine_);
-  std::swap(root_count_, other.root_count_);
-  return *this;
-}
-
-ChainTrust::~ChainTrust() {
-  if (engine_ != nullptr) CertFreeCertificateChainEngine(engine_);
-  if (roots_ != nullptr) CertCloseStore(roots_, 0);
 }
 
 std::optional<std::string> ChainTrust::refusal(PCCERT_CONTEXT server, const Host& host) const {
@@ -175,7 +164,7 @@ std::optional<std::string> ChainTrust::refusal(PCCERT_CONTEXT server, const Host
   para.RequestedUsage.Usage.cUsageIdentifier = 1;
   para.RequestedUsage.Usage.rgpszUsageIdentifier = usages;
   PCCERT_CHAIN_CONTEXT made = nullptr;
-  if (!CertGetCertificateChain(engine_, server, nullptr, server->hCertStore, &para,
+  if (!CertGetCertificateChain(engine_.get(), server, nullptr, server->hCertStore, &para,
                                CERT_CHAIN_CACHE_ONLY_URL_RETRIEVAL, nullptr, &made)) {
     return refused(UNSPECIFIED);
   }

@@ -8,6 +8,7 @@
 // clang-format on
 
 #include <expected>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,12 +25,6 @@ class ChainTrust {
   static std::expected<ChainTrust, std::string> from_der(
       std::span<const CertificateDer> certificates);
 
-  ChainTrust(ChainTrust&& other) noexcept;
-  ChainTrust& operator=(ChainTrust&& other) noexcept;
-  ChainTrust(const ChainTrust&) = delete;
-  ChainTrust& operator=(const ChainTrust&) = delete;
-  ~ChainTrust();
-
   std::size_t root_count() const { return root_count_; }
 
   // Why the server's certificate is refused for this host ("certificate verify failed: ..."),
@@ -37,10 +32,18 @@ class ChainTrust {
   std::optional<std::string> refusal(PCCERT_CONTEXT server, const Host& host) const;
 
  private:
+  struct StoreClose {
+    void operator()(HCERTSTORE store) const { CertCloseStore(store, 0); }
+  };
+  struct EngineFree {
+    void operator()(HCERTCHAINENGINE engine) const { CertFreeCertificateChainEngine(engine); }
+  };
+
   ChainTrust() = default;
 
-  HCERTSTORE roots_ = nullptr;
-  HCERTCHAINENGINE engine_ = nullptr;
+  // The engine is freed before the store it takes its roots from.
+  std::unique_ptr<void, StoreClose> roots_;
+  std::unique_ptr<void, EngineFree> engine_;
   std::size_t root_count_ = 0;
 };
 

@@ -88,6 +88,34 @@ struct ContextBuffer {
   }
 };
 
+// The credentials and the security context each free themselves once they are held.
+struct Credentials {
+  CredHandle handle{};
+  bool held = false;
+  Credentials() = default;
+  Credentials(const Credentials&) = delete;
+  Credentials& operator=(const Credentials&) = delete;
+  ~Credentials() {
+    if (held) FreeCredentialsHandle(&handle);
+  }
+};
+
+struct SecurityContext {
+  CtxtHandle handle{};
+  bool held = false;
+  SecurityContext() = default;
+  SecurityContext(const SecurityContext&) = delete;
+  SecurityContext& operator=(const SecurityContext&) = delete;
+  ~SecurityContext() {
+    if (held) DeleteSecurityContext(&handle);
+  }
+};
+
+struct CertificateFree {
+  void operator()(PCCERT_CONTEXT certificate) const { CertFreeCertificateContext(certificate); }
+};
+using Certificate = std::unique_ptr<const CERT_CONTEXT, CertificateFree>;
+
 }  // namespace
 
 class TlsStream::Impl {
@@ -95,10 +123,6 @@ class TlsStream::Impl {
   explicit Impl(std::unique_ptr<CancellableSocket> socket) : socket_(std::move(socket)) {}
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
-  ~Impl() {
-    if (has_context_) DeleteSecurityContext(&context_);
-    if (has_credentials_) FreeCredentialsHandle(&credentials_);
-  }
 
   // The cause of a failed handshake, or nothing once the peer is verified.
   std::optional<std::string> handshake(const Host& host, const ChainTrust& trust);
@@ -123,10 +147,9 @@ class TlsStream::Impl {
   void keep_tail(std::size_t size);
 
   std::unique_ptr<CancellableSocket> socket_;
-  CredHandle credentials_{};
-  bool has_credentials_ = false;
-  CtxtHandle context_{};
-  bool has_context_ = false;
+  // The context goes before the credentials it was made with.
+  Credentials credentials_;
+  SecurityContext context_;
   std::wstring target_;  // the server name sent for SNI; empty for an address
   SecPkgContext_StreamSizes sizes_{};
   std::vector<char> incoming_;  // received, not yet decrypted
@@ -152,9 +175,9 @@ error_code TlsStream::Impl::acquire_credentials() {
   wchar_t package[] = UNISP_NAME_W;
   const SECURITY_STATUS status =
       AcquireCredentialsHandleW(nullptr, package, SECPKG_CRED_OUTBOUND, nullptr, &settings, nullptr,
-                                nullptr, &credentials_, nullptr);
+                                nullptr, &credentials_.handle, nullptr);
   if (status != SEC_E_OK) return schannel_error(status);
-  has_credentials_ = true;
+  credentials_.held = true;
   return {};
 }
 
@@ -174,9 +197,10 @@ error_code TlsStream::Impl::negotiate(bool first) {
     ULONG granted = 0;
     SEC_WCHAR* target = target_.empty() ? nullptr : target_.data();
     const SECURITY_STATUS status = InitializeSecurityContextW(
-        &credentials_, first ? nullptr : &context_, target, CONTEXT_REQUEST, 0, 0,
-        first ? nullptr : &in_list, 0, first ? &context_ : nullptr, &out_list, &granted, nullptr);
-    if (first && (status == SEC_I_CONTINUE_NEEDED || status == SEC_E_OK)) has_context_ = true;
+        &credentials_.handle, first ? nullptr : &context_.handle, target, CONTEXT_REQUEST, 0, 0,
+        first ? nullptr : &in_list, 0, first ? &context_.handle : nullptr, &out_list, &granted,
+        nullptr);
+    if (first && (status == SEC_I_CONTINUE_NEEDED || status == SEC_E_OK)) context_.held = true;
     first = false;
 
     // A token goes out on success and, as an alert, on failure.
@@ -209,17 +233,17 @@ std::optional<std::string> TlsStream::Impl::handshake(const Host& host, const Ch
   if (host.kind == HostKind::domain) target_ = widened(bare_host(host));
   if (auto error = acquire_credentials()) return error_cause(error);
   if (auto error = negotiate(true)) return error_cause(error);
-  SECURITY_STATUS status = QueryContextAttributesW(&context_, SECPKG_ATTR_STREAM_SIZES, &sizes_);
+  SECURITY_STATUS status =
+      QueryContextAttributesW(&context_.handle, SECPKG_ATTR_STREAM_SIZES, &sizes_);
   if (status != SEC_E_OK) return error_cause(schannel_error(status));
 
-  PCCERT_CONTEXT server = nullptr;
-  status = QueryContextAttributesW(&context_, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &server);
-  if (status != SEC_E_OK || server == nullptr) {
+  PCCERT_CONTEXT received = nullptr;
+  status = QueryContextAttributesW(&context_.handle, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &received);
+  const Certificate server(received);
+  if (status != SEC_E_OK || !server) {
     return error_cause(schannel_error(status != SEC_E_OK ? status : SEC_E_CERT_UNKNOWN));
   }
-  auto refusal = trust.refusal(server, host);
-  CertFreeCertificateContext(server);
-  return refusal;
+  return trust.refusal(server.get(), host);
 }
 
 void TlsStream::Impl::keep_tail(std::size_t size) {
@@ -258,7 +282,7 @@ std::optional<error_code> TlsStream::Impl::decrypt_buffered() {
   };
   SecBufferDesc list{SECBUFFER_VERSION, 4, buffers};
   const bool alert = static_cast<unsigned char>(incoming_.front()) == ALERT_RECORD;
-  const SECURITY_STATUS status = DecryptMessage(&context_, &list, 0, nullptr);
+  const SECURITY_STATUS status = DecryptMessage(&context_.handle, &list, 0, nullptr);
   if (status == SEC_E_INCOMPLETE_MESSAGE) return std::nullopt;
   if (status != SEC_E_OK && status != SEC_I_CONTEXT_EXPIRED && status != SEC_I_RENEGOTIATE) {
     return schannel_error(status);
@@ -348,7 +372,7 @@ std::size_t TlsStream::Impl::write_some(asio::const_buffer data, error_code& err
       {0, SECBUFFER_EMPTY, nullptr},
   };
   SecBufferDesc list{SECBUFFER_VERSION, 4, buffers};
-  const SECURITY_STATUS status = EncryptMessage(&context_, 0, &list, 0);
+  const SECURITY_STATUS status = EncryptMessage(&context_.handle, 0, &list, 0);
   if (status != SEC_E_OK) {
     error = schannel_error(status);
     return 0;

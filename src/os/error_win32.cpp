@@ -1,9 +1,18 @@
 #include <windows.h>
 
+#include <memory>
+
 #include "os/error.hpp"
 #include "os/utf16_win32.hpp"
 
 namespace os {
+namespace {
+
+struct LocalMemoryFree {
+  void operator()(wchar_t* memory) const { ::LocalFree(memory); }
+};
+
+}  // namespace
 
 // Windows words the code in the user's language, ending in a line break that is dropped here.
 std::string system_error_text(int error_number) {
@@ -12,9 +21,9 @@ std::string system_error_text(int error_number) {
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, static_cast<DWORD>(error_number), 0, reinterpret_cast<wchar_t*>(&buffer), 0,
       nullptr);
+  const std::unique_ptr<wchar_t, LocalMemoryFree> owned(buffer);
   std::string message;
   if (length > 0 && buffer != nullptr) message = to_utf8(std::wstring_view(buffer, length));
-  if (buffer != nullptr) ::LocalFree(buffer);
   while (!message.empty() &&
          (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
     message.pop_back();

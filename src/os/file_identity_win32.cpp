@@ -1,27 +1,19 @@
-#include <windows.h>
-
-#include <memory>
 #include <string_view>
-#include <type_traits>
 
 #include "os/error.hpp"
 #include "os/file_identity.hpp"
+#include "os/handle_win32.hpp"
 
 namespace os {
 namespace {
 
-struct HandleClose {
-  void operator()(HANDLE handle) const { ::CloseHandle(handle); }
-};
-using OpenedPath = std::unique_ptr<std::remove_pointer_t<HANDLE>, HandleClose>;
-
 // Backup semantics open a folder too; no access is asked, so nothing is held against others.
-std::expected<OpenedPath, std::string> open_path(const std::filesystem::path& path) {
-  HANDLE handle =
-      ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return std::unexpected(last_error_text());
-  return OpenedPath(handle);
+std::expected<Handle, std::string> open_path(const std::filesystem::path& path) {
+  Handle handle =
+      adopt(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!handle) return std::unexpected(last_error_text());
+  return handle;
 }
 
 }  // namespace
@@ -30,7 +22,7 @@ std::expected<FileIdentity, std::string> file_identity(const std::filesystem::pa
   auto opened = open_path(path);
   if (!opened) return std::unexpected(opened.error());
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!::GetFileInformationByHandle(opened->get(), &info)) {
+  if (!::GetFileInformationByHandle(native(*opened), &info)) {
     return std::unexpected(last_error_text());
   }
   return FileIdentity{info.dwVolumeSerialNumber,
@@ -42,9 +34,9 @@ std::expected<std::filesystem::path, std::string> final_path(const std::filesyst
   if (!opened) return std::unexpected(opened.error());
   std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD length =
-        ::GetFinalPathNameByHandleW(opened->get(), buffer.data(), static_cast<DWORD>(buffer.size()),
-                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    const DWORD length = ::GetFinalPathNameByHandleW(native(*opened), buffer.data(),
+                                                     static_cast<DWORD>(buffer.size()),
+                                                     FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     if (length == 0) return std::unexpected(last_error_text());
     if (length < buffer.size()) {
       buffer.resize(length);

@@ -1,9 +1,11 @@
 #pragma once
 // An exclusive lock between processes, held on a file of its own.
-#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <utility>
+
+#include "os/handle.hpp"
 
 namespace os {
 
@@ -11,15 +13,11 @@ namespace os {
 // holder never leaves it taken.
 class FileLock {
  public:
-  explicit FileLock(std::intptr_t handle) : handle_(handle) {}
-  FileLock(FileLock&& other) noexcept;
-  FileLock& operator=(FileLock&&) = delete;
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-  ~FileLock();
+  // Closing the open file drops the lock.
+  explicit FileLock(Handle file) : file_(std::move(file)) {}
 
  private:
-  std::intptr_t handle_ = -1;  // the open file: a descriptor, or a HANDLE on Windows
+  Handle file_;
 };
 
 // Opens the file, creating it when missing (a link at the path is not followed), and waits until

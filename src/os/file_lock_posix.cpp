@@ -3,24 +3,16 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <utility>
 
 #include "os/error.hpp"
 #include "os/file_lock.hpp"
 
 namespace os {
 
-FileLock::FileLock(FileLock&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
-
-FileLock::~FileLock() {
-  // Closing the descriptor drops the lock.
-  if (handle_ >= 0) ::close(static_cast<int>(handle_));
-}
-
 std::expected<FileLock, std::string> lock_file(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return std::unexpected(last_error_text());
-  FileLock lock(fd);
+  FileLock lock{Handle(fd)};
   while (::flock(fd, LOCK_EX) != 0) {
     if (errno != EINTR) return std::unexpected(last_error_text());
   }

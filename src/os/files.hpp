@@ -6,6 +6,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "os/handle.hpp"
 
 namespace os {
 
@@ -21,21 +24,15 @@ std::expected<FileInfo, std::string> file_info(const std::filesystem::path& path
 class OutputFile {
  public:
   OutputFile() = default;
-  // A file descriptor, or a Windows HANDLE; -1 is none on both.
-  explicit OutputFile(std::intptr_t handle) : handle_(handle) {}
-  OutputFile(OutputFile&& other) noexcept;
-  OutputFile& operator=(OutputFile&& other) noexcept;
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-  ~OutputFile();
+  explicit OutputFile(Handle handle) : handle_(std::move(handle)) {}
 
-  bool is_open() const { return handle_ != -1; }
+  bool is_open() const { return static_cast<bool>(handle_); }
   // Writes every byte, retrying short writes.
   std::expected<void, std::string> write_all(std::span<const char> bytes);
   std::expected<void, std::string> close();
 
  private:
-  std::intptr_t handle_ = -1;
+  Handle handle_;
 };
 
 // Creates a new file; fails ("File exists (os error 17)") when anything is there already, a link

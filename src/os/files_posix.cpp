@@ -16,7 +16,7 @@ std::expected<OutputFile, std::string> open_for_writing(const std::filesystem::p
                                                         int flags, mode_t mode) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, mode);
   if (fd < 0) return std::unexpected(last_error_text());
-  return OutputFile(fd);
+  return OutputFile(Handle(fd));
 }
 
 std::expected<void, std::string> from_error_code(const std::error_code& error) {
@@ -24,17 +24,7 @@ std::expected<void, std::string> from_error_code(const std::error_code& error) {
   return {};
 }
 
-// Closes a descriptor opened for reading.
-class ReadDescriptor {
- public:
-  explicit ReadDescriptor(int fd) : fd_(fd) {}
-  ReadDescriptor(const ReadDescriptor&) = delete;
-  ReadDescriptor& operator=(const ReadDescriptor&) = delete;
-  ~ReadDescriptor() { ::close(fd_); }
-
- private:
-  int fd_;
-};
+int descriptor(const Handle& handle) { return static_cast<int>(handle.get()); }
 
 std::expected<void, std::string> copy_bytes(int in, OutputFile& out) {
   char buffer[65536];
@@ -59,25 +49,10 @@ std::expected<FileInfo, std::string> file_info(const std::filesystem::path& path
   return FileInfo{static_cast<std::uint64_t>(info.st_size), S_ISDIR(info.st_mode)};
 }
 
-OutputFile::OutputFile(OutputFile&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-  if (this != &other) {
-    // Not much to do if this close fails; callers who care close explicitly.
-    if (handle_ >= 0) ::close(static_cast<int>(handle_));
-    handle_ = std::exchange(other.handle_, -1);
-  }
-  return *this;
-}
-
-OutputFile::~OutputFile() {
-  if (handle_ >= 0) ::close(static_cast<int>(handle_));
-}
-
 std::expected<void, std::string> OutputFile::write_all(std::span<const char> bytes) {
-  if (handle_ < 0) return std::unexpected(system_error_text(EBADF));
+  if (!handle_) return std::unexpected(system_error_text(EBADF));
   while (!bytes.empty()) {
-    ssize_t written = ::write(static_cast<int>(handle_), bytes.data(), bytes.size());
+    ssize_t written = ::write(descriptor(handle_), bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(last_error_text());
@@ -87,14 +62,7 @@ std::expected<void, std::string> OutputFile::write_all(std::span<const char> byt
   return {};
 }
 
-std::expected<void, std::string> OutputFile::close() {
-  if (handle_ < 0) return {};
-  // The descriptor is gone after close() even when it reports an error.
-  if (::close(static_cast<int>(std::exchange(handle_, -1))) != 0) {
-    return std::unexpected(last_error_text());
-  }
-  return {};
-}
+std::expected<void, std::string> OutputFile::close() { return handle_.close(); }
 
 std::expected<OutputFile, std::string> create_exclusive(const std::filesystem::path& path,
                                                         bool executable) {
@@ -107,22 +75,20 @@ std::expected<OutputFile, std::string> create_truncate(const std::filesystem::pa
 }
 
 std::expected<std::string, std::string> read_file(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(last_error_text());
+  const Handle file(fd);
   std::string content;
   char buffer[65536];
   for (;;) {
     ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got < 0) {
       if (errno == EINTR) continue;
-      std::string error = last_error_text();
-      ::close(fd);
-      return std::unexpected(error);
+      return std::unexpected(last_error_text());
     }
     if (got == 0) break;
     content.append(buffer, static_cast<std::size_t>(got));
   }
-  ::close(fd);
   return content;
 }
 
@@ -130,14 +96,14 @@ std::expected<void, std::string> copy_to_new_file(const std::filesystem::path& f
                                                   const std::filesystem::path& to) {
   const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return std::unexpected(last_error_text());
-  const ReadDescriptor source(in);
+  const Handle source(in);
   struct stat info {};
   if (::fstat(in, &info) != 0) return std::unexpected(last_error_text());
   // O_EXCL alone already refuses a link as the last component; O_NOFOLLOW says so plainly.
   const int out =
       ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, info.st_mode & 0777);
   if (out < 0) return std::unexpected(last_error_text());
-  OutputFile file(out);
+  OutputFile file{Handle(out)};
   auto copied = copy_bytes(in, file);
   if (copied && ::fsync(out) != 0) copied = std::unexpected(last_error_text());
   if (auto closed = file.close(); copied && !closed) copied = closed;

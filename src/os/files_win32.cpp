@@ -1,11 +1,10 @@
-#include <windows.h>
-
 #include <algorithm>
 #include <utility>
 #include <vector>
 
 #include "os/error.hpp"
 #include "os/files.hpp"
+#include "os/handle_win32.hpp"
 
 namespace os {
 namespace {
@@ -13,29 +12,18 @@ namespace {
 // Others may read, replace or delete the file while it is open, as on POSIX.
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-HANDLE as_handle(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
-
 std::expected<OutputFile, std::string> open_for_writing(const std::filesystem::path& path,
                                                         DWORD disposition) {
-  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, disposition,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::unexpected(last_error_text());
-  return OutputFile(reinterpret_cast<std::intptr_t>(file));
+  Handle file = adopt(::CreateFileW(path.c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, disposition,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return std::unexpected(last_error_text());
+  return OutputFile(std::move(file));
 }
 
-class ReadHandle {
- public:
-  explicit ReadHandle(HANDLE handle) : handle_(handle) {}
-  ReadHandle(const ReadHandle&) = delete;
-  ReadHandle& operator=(const ReadHandle&) = delete;
-  ~ReadHandle() {
-    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
-  }
-  HANDLE get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
+Handle open_for_reading(const std::filesystem::path& path) {
+  return adopt(::CreateFileW(path.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+}
 
 bool is_folder(const std::filesystem::path& path) {
   const DWORD attributes = ::GetFileAttributesW(path.c_str());
@@ -54,27 +42,12 @@ std::expected<FileInfo, std::string> file_info(const std::filesystem::path& path
   return FileInfo{length, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0};
 }
 
-OutputFile::OutputFile(OutputFile&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-  if (this != &other) {
-    // Not much to do if this close fails; callers who care close explicitly.
-    if (handle_ != -1) ::CloseHandle(as_handle(handle_));
-    handle_ = std::exchange(other.handle_, -1);
-  }
-  return *this;
-}
-
-OutputFile::~OutputFile() {
-  if (handle_ != -1) ::CloseHandle(as_handle(handle_));
-}
-
 std::expected<void, std::string> OutputFile::write_all(std::span<const char> bytes) {
-  if (handle_ == -1) return std::unexpected(system_error_text(ERROR_INVALID_HANDLE));
+  if (!handle_) return std::unexpected(system_error_text(ERROR_INVALID_HANDLE));
   while (!bytes.empty()) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
     DWORD written = 0;
-    if (!::WriteFile(as_handle(handle_), bytes.data(), chunk, &written, nullptr)) {
+    if (!::WriteFile(native(handle_), bytes.data(), chunk, &written, nullptr)) {
       return std::unexpected(last_error_text());
     }
     // A write that takes nothing and reports no error would otherwise repeat for ever.
@@ -84,13 +57,7 @@ std::expected<void, std::string> OutputFile::write_all(std::span<const char> byt
   return {};
 }
 
-std::expected<void, std::string> OutputFile::close() {
-  if (handle_ == -1) return {};
-  if (!::CloseHandle(as_handle(std::exchange(handle_, -1)))) {
-    return std::unexpected(last_error_text());
-  }
-  return {};
-}
+std::expected<void, std::string> OutputFile::close() { return handle_.close(); }
 
 // CREATE_NEW refuses whatever stands there, a link included, and never follows one. Every file
 // may be started on Windows; the flag has nothing to add there.
@@ -106,14 +73,14 @@ std::expected<OutputFile, std::string> create_truncate(const std::filesystem::pa
 }
 
 std::expected<std::string, std::string> read_file(const std::filesystem::path& path) {
-  ReadHandle file(::CreateFileW(path.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (file.get() == INVALID_HANDLE_VALUE) return std::unexpected(last_error_text());
+  const Handle file = open_for_reading(path);
+  if (!file) return std::unexpected(last_error_text());
   std::string content;
   std::vector<char> buffer(65536);
   for (;;) {
     DWORD got = 0;
-    if (!::ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+    if (!::ReadFile(native(file), buffer.data(), static_cast<DWORD>(buffer.size()), &got,
+                    nullptr)) {
       return std::unexpected(last_error_text());
     }
     if (got == 0) break;
@@ -124,19 +91,20 @@ std::expected<std::string, std::string> read_file(const std::filesystem::path& p
 
 std::expected<void, std::string> copy_to_new_file(const std::filesystem::path& from,
                                                   const std::filesystem::path& to) {
-  ReadHandle source(::CreateFileW(from.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (source.get() == INVALID_HANDLE_VALUE) return std::unexpected(last_error_text());
+  const Handle source = open_for_reading(from);
+  if (!source) return std::unexpected(last_error_text());
   // CREATE_NEW refuses whatever stands there, a link included, and never follows one.
-  HANDLE raw = ::CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (raw == INVALID_HANDLE_VALUE) return std::unexpected(last_error_text());
-  OutputFile target(reinterpret_cast<std::intptr_t>(raw));
+  Handle created =
+      adopt(::CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!created) return std::unexpected(last_error_text());
+  const HANDLE raw = native(created);
+  OutputFile target(std::move(created));
   std::expected<void, std::string> copied;
   std::vector<char> buffer(65536);
   for (;;) {
     DWORD got = 0;
-    if (!::ReadFile(source.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got,
+    if (!::ReadFile(native(source), buffer.data(), static_cast<DWORD>(buffer.size()), &got,
                     nullptr)) {
       copied = std::unexpected(last_error_text());
       break;

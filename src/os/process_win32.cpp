@@ -1,5 +1,3 @@
-#include <windows.h>
-
 #include <array>
 #include <memory>
 #include <system_error>
@@ -7,35 +5,12 @@
 #include <utility>
 
 #include "os/error.hpp"
+#include "os/handle_win32.hpp"
 #include "os/process.hpp"
 #include "os/utf16_win32.hpp"
 
 namespace os {
 namespace {
-
-class Handle {
- public:
-  Handle() = default;
-  explicit Handle(HANDLE handle) : handle_(handle) {}
-  Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-  Handle& operator=(Handle&& other) noexcept {
-    reset(std::exchange(other.handle_, nullptr));
-    return *this;
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  ~Handle() { reset(); }
-
-  HANDLE get() const { return handle_; }
-  explicit operator bool() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-  void reset(HANDLE handle = nullptr) {
-    if (*this) ::CloseHandle(handle_);
-    handle_ = handle;
-  }
-
- private:
-  HANDLE handle_ = nullptr;
-};
 
 // The usual Windows rules, as the C runtime and CommandLineToArgvW read them back: an empty
 // argument or one with blanks goes in double quotes; an inner double quote becomes \"; the
@@ -67,11 +42,11 @@ struct ChildStreams {
 
 std::expected<Handle, std::string> inheritable_null(bool for_reading) {
   SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, TRUE};
-  HANDLE file =
-      ::CreateFileW(L"NUL", for_reading ? GENERIC_READ : GENERIC_WRITE,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE, &attributes, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::unexpected(last_error_text());
-  return Handle(file);
+  Handle file = adopt(::CreateFileW(L"NUL", for_reading ? GENERIC_READ : GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, &attributes, OPEN_EXISTING,
+                                    0, nullptr));
+  if (!file) return std::unexpected(last_error_text());
+  return file;
 }
 
 // An inheritable copy of this process's own standard handle, or none when it has none.
@@ -84,7 +59,7 @@ std::expected<Handle, std::string> inheritable_own(DWORD which) {
     // A console handle of older systems cannot be duplicated; the child then gets none.
     return Handle();
   }
-  return Handle(copy);
+  return adopt(copy);
 }
 
 std::expected<void, std::string> plan_stream(ChildStreams& streams, Stream stream, int index) {
@@ -109,8 +84,8 @@ std::expected<void, std::string> plan_stream(ChildStreams& streams, Stream strea
   if (!::CreatePipe(&read_end, &write_end, &attributes, 0)) {
     return std::unexpected(last_error_text());
   }
-  Handle reader(read_end);
-  streams.child[static_cast<std::size_t>(index)] = Handle(write_end);
+  Handle reader = adopt(read_end);
+  streams.child[static_cast<std::size_t>(index)] = adopt(write_end);
   // Only the child's end is inherited.
   if (!::SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0)) {
     return std::unexpected(last_error_text());
@@ -119,10 +94,15 @@ std::expected<void, std::string> plan_stream(ChildStreams& streams, Stream strea
   return {};
 }
 
+struct HeapMemoryFree {
+  void operator()(void* memory) const { ::HeapFree(::GetProcessHeap(), 0, memory); }
+};
+using HeapMemory = std::unique_ptr<void, HeapMemoryFree>;
+
 struct AttributeListDelete {
   void operator()(LPPROC_THREAD_ATTRIBUTE_LIST list) const {
     ::DeleteProcThreadAttributeList(list);
-    ::HeapFree(::GetProcessHeap(), 0, list);
+    HeapMemoryFree()(list);
   }
 };
 using AttributeList = std::unique_ptr<_PROC_THREAD_ATTRIBUTE_LIST, AttributeListDelete>;
@@ -133,13 +113,13 @@ std::expected<AttributeList, std::string> handle_list(std::array<HANDLE, 3>& han
                                                       std::size_t count) {
   SIZE_T size = 0;
   ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-  auto* raw = static_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(::HeapAlloc(::GetProcessHeap(), 0, size));
-  if (raw == nullptr) return std::unexpected(system_error_text(ERROR_NOT_ENOUGH_MEMORY));
+  HeapMemory memory(::HeapAlloc(::GetProcessHeap(), 0, size));
+  if (!memory) return std::unexpected(system_error_text(ERROR_NOT_ENOUGH_MEMORY));
+  auto* raw = static_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(memory.get());
   if (!::InitializeProcThreadAttributeList(raw, 1, 0, &size)) {
-    const std::string error = last_error_text();
-    ::HeapFree(::GetProcessHeap(), 0, raw);
-    return std::unexpected(error);
+    return std::unexpected(last_error_text());
   }
+  (void)memory.release();
   AttributeList list(raw);
   if (!::UpdateProcThreadAttribute(list.get(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles.data(),
                                    count * sizeof(HANDLE), nullptr, nullptr)) {
@@ -229,15 +209,15 @@ std::expected<Started, std::string> spawn(std::wstring command_line, Stream in, 
   if (streams.redirected) {
     // Standard handles are only handed over by inheritance once one of them is chosen.
     startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-    startup.StartupInfo.hStdInput = streams.child[0].get();
-    startup.StartupInfo.hStdOutput = streams.child[1].get();
-    startup.StartupInfo.hStdError = streams.child[2].get();
+    startup.StartupInfo.hStdInput = native(streams.child[0]);
+    startup.StartupInfo.hStdOutput = native(streams.child[1]);
+    startup.StartupInfo.hStdError = native(streams.child[2]);
     std::size_t count = 0;
     for (const auto& handle : streams.child) {
       if (!handle) continue;
       bool seen = false;
-      for (std::size_t i = 0; i < count; ++i) seen = seen || handles[i] == handle.get();
-      if (!seen) handles[count++] = handle.get();
+      for (std::size_t i = 0; i < count; ++i) seen = seen || handles[i] == native(handle);
+      if (!seen) handles[count++] = native(handle);
     }
     if (count > 0) {
       auto made = handle_list(handles, count);
@@ -261,8 +241,8 @@ std::expected<Started, std::string> spawn(std::wstring command_line, Stream in, 
                         working_dir ? folder.c_str() : nullptr, &startup.StartupInfo, &info)) {
     return std::unexpected(last_error_text());
   }
-  Handle thread(info.hThread);
-  return Started{Handle(info.hProcess), std::move(streams.out), std::move(streams.err)};
+  const Handle thread = adopt(info.hThread);
+  return Started{adopt(info.hProcess), std::move(streams.out), std::move(streams.err)};
 }
 
 std::wstring command_line_for(const std::string& program, const std::vector<std::string>& args) {
@@ -279,7 +259,8 @@ void read_all(const Handle& pipe, std::string& text) {
   std::array<char, 65536> buffer{};
   for (;;) {
     DWORD got = 0;
-    if (!::ReadFile(pipe.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) ||
+    if (!::ReadFile(native(pipe), buffer.data(), static_cast<DWORD>(buffer.size()), &got,
+                    nullptr) ||
         got == 0) {
       return;
     }
@@ -316,11 +297,11 @@ std::expected<CapturedRun, std::string> run_and_wait(const Launch& request) {
   if (!started) return std::unexpected(started.error());
   CapturedRun run;
   if (auto read = read_to_end(*started, run); !read) return std::unexpected(read.error());
-  if (::WaitForSingleObject(started->process.get(), INFINITE) != WAIT_OBJECT_0) {
+  if (::WaitForSingleObject(native(started->process), INFINITE) != WAIT_OBJECT_0) {
     return std::unexpected(last_error_text());
   }
   DWORD code = 0;
-  if (!::GetExitCodeProcess(started->process.get(), &code)) {
+  if (!::GetExitCodeProcess(native(started->process), &code)) {
     return std::unexpected(last_error_text());
   }
   run.status = ExitStatus{static_cast<int>(code), false};

@@ -1,6 +1,5 @@
-#include <windows.h>
-
 #include "os/error.hpp"
+#include "os/handle_win32.hpp"
 #include "os/thread.hpp"
 
 namespace os {
@@ -15,12 +14,11 @@ DWORD WINAPI run_body(LPVOID body) {
 
 std::expected<void, std::string> run_on_new_thread(const std::function<void()>& body,
                                                    std::size_t stack_bytes) {
-  HANDLE thread =
-      ::CreateThread(nullptr, stack_bytes, run_body, const_cast<std::function<void()>*>(&body),
-                     STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-  if (thread == nullptr) return std::unexpected(last_error_text());
-  ::WaitForSingleObject(thread, INFINITE);
-  ::CloseHandle(thread);
+  const Handle thread = adopt(::CreateThread(nullptr, stack_bytes, run_body,
+                                             const_cast<std::function<void()>*>(&body),
+                                             STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+  if (!thread) return std::unexpected(last_error_text());
+  ::WaitForSingleObject(native(thread), INFINITE);
   return {};
 }
 

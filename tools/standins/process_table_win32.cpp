@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "os/handle_win32.hpp"
 #include "tools/standins/process_table.hpp"
 
 namespace standins {
@@ -25,18 +26,18 @@ std::string narrow(std::wstring_view wide) {
   return text;
 }
 
-struct HandleClose {
-  void operator()(HANDLE handle) const { ::CloseHandle(handle); }
+struct LocalMemoryFree {
+  void operator()(wchar_t** memory) const { ::LocalFree(memory); }
 };
-using OwnedHandle = std::unique_ptr<void, HandleClose>;
 
 // The working set in KiB, 0 when the process cannot be asked.
 std::uint64_t working_set_kib(std::uint32_t pid) {
-  OwnedHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  const os::Handle process =
+      os::adopt(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
   if (!process) return 0;
   PROCESS_MEMORY_COUNTERS counters{};
   counters.cb = sizeof counters;
-  if (!::GetProcessMemoryInfo(process.get(), &counters, sizeof counters)) return 0;
+  if (!::GetProcessMemoryInfo(os::native(process), &counters, sizeof counters)) return 0;
   return counters.WorkingSetSize / 1024;
 }
 
@@ -44,9 +45,9 @@ std::uint64_t working_set_kib(std::uint32_t pid) {
 
 std::vector<ProcessEntry> list_processes() {
   std::vector<ProcessEntry> entries;
-  HANDLE raw = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (raw == INVALID_HANDLE_VALUE) return entries;
-  OwnedHandle snapshot(raw);
+  const os::Handle snapshot = os::adopt(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot) return entries;
+  const HANDLE raw = os::native(snapshot);
   PROCESSENTRY32W entry{};
   entry.dwSize = sizeof entry;
   for (BOOL more = ::Process32FirstW(raw, &entry); more; more = ::Process32NextW(raw, &entry)) {
@@ -61,19 +62,19 @@ std::vector<ProcessEntry> list_processes() {
 }
 
 bool end_by_force(std::uint32_t pid) {
-  OwnedHandle process(::OpenProcess(PROCESS_TERMINATE, FALSE, pid));
-  return process && ::TerminateProcess(process.get(), 1);
+  const os::Handle process = os::adopt(::OpenProcess(PROCESS_TERMINATE, FALSE, pid));
+  return process && ::TerminateProcess(os::native(process), 1);
 }
 
 std::vector<std::string> utf8_arguments(int /*argc*/, char** /*argv*/) {
   (void)::_setmode(::_fileno(stdout), _O_BINARY);
   (void)::_setmode(::_fileno(stderr), _O_BINARY);
   int count = 0;
-  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  const std::unique_ptr<wchar_t*, LocalMemoryFree> wide(
+      ::CommandLineToArgvW(::GetCommandLineW(), &count));
   std::vector<std::string> args;
-  if (wide == nullptr) return args;
-  for (int i = 0; i < count; ++i) args.push_back(narrow(wide[i]));
-  ::LocalFree(wide);
+  if (!wide) return args;
+  for (int i = 0; i < count; ++i) args.push_back(narrow(wide.get()[i]));
   return args;
 }
 
