@@ -5,6 +5,7 @@
 
 #include "engine/utf8_lossy.hpp"
 #include "os/process.hpp"
+#include "os/system_tool.hpp"
 
 namespace engine {
 namespace {
@@ -21,8 +22,10 @@ void lower_ascii(std::string& text) {
 }  // namespace
 
 bool is_main_app_running() {
+  const auto tasklist = os::system_tool_program(os::SystemTool::tasklist);
+  if (!tasklist) return false;
   // stderr is captured only so that it cannot block the tool; it is never read.
-  auto run = os::run_and_wait(os::Launch{"tasklist",
+  auto run = os::run_and_wait(os::Launch{*tasklist,
                                          {"/FI", std::string("IMAGENAME eq ") + IMAGE_NAME, "/NH"},
                                          os::Stream::null_device,
                                          os::Stream::capture,
@@ -37,12 +40,14 @@ bool is_main_app_running() {
 void kill_main_app(const std::function<void(std::chrono::milliseconds)>& pause) {
   if (!is_main_app_running()) return;
   // Neither a failed start nor taskkill's status matters: the checks below decide.
-  (void)os::run_and_wait(os::Launch{"taskkill",
-                                    {"/IM", IMAGE_NAME, "/T", "/F"},
-                                    os::Stream::inherit,
-                                    os::Stream::null_device,
-                                    os::Stream::null_device,
-                                    {}});
+  if (const auto taskkill = os::system_tool_program(os::SystemTool::taskkill)) {
+    (void)os::run_and_wait(os::Launch{*taskkill,
+                                      {"/IM", IMAGE_NAME, "/T", "/F"},
+                                      os::Stream::inherit,
+                                      os::Stream::null_device,
+                                      os::Stream::null_device,
+                                      {}});
+  }
   for (int round = 0; round < KILL_WAIT_ROUNDS; ++round) {
     if (!is_main_app_running()) return;
     pause(std::chrono::milliseconds(KILL_WAIT_INTERVAL_MS));

@@ -8,6 +8,7 @@
 #include "os/folders.hpp"
 #include "os/path_text.hpp"
 #include "os/process.hpp"
+#include "os/system_tool.hpp"
 
 namespace engine {
 namespace {
@@ -47,9 +48,11 @@ std::string quote_doubled(std::string_view text) {
   return out;
 }
 
-void run_quietly(const std::string& program, std::vector<std::string> args) {
+void run_quietly(os::SystemTool tool, std::vector<std::string> args) {
   // Best effort by design: a tool that is missing or fails changes nothing for the run.
-  (void)os::run_and_wait(os::Launch{program,
+  const auto program = os::system_tool_program(tool);
+  if (!program) return;
+  (void)os::run_and_wait(os::Launch{*program,
                                     std::move(args),
                                     os::Stream::inherit,
                                     os::Stream::null_device,
@@ -72,7 +75,7 @@ void create_desktop_shortcut(const std::filesystem::path& installed_copy) {
       quote_doubled(desktop_shortcut_path().string()) + "'); $s.TargetPath='" +
       quote_doubled(target) + "'; $s.WorkingDirectory='" + quote_doubled(working_folder) +
       "'; $s.IconLocation='" + quote_doubled(target) + ",0'; $s.Description='Nolt'; $s.Save()";
-  run_quietly("powershell", {"-NoProfile", "-Command", script});
+  run_quietly(os::SystemTool::powershell, {"-NoProfile", "-Command", script});
 }
 
 void register_uninstall(const std::filesystem::path& installed_copy) {
@@ -88,9 +91,9 @@ void register_uninstall(const std::filesystem::path& installed_copy) {
       {"NoModify", "1"},
       {"EstimatedSize", std::string(ESTIMATED_SIZE)},
   }};
-  run_quietly("reg", {"add", key, "/f"});
+  run_quietly(os::SystemTool::reg, {"add", key, "/f"});
   for (const auto& [name, data] : values) {
-    run_quietly("reg", {"add", key, "/v", name, "/t", "REG_SZ", "/d", data, "/f"});
+    run_quietly(os::SystemTool::reg, {"add", key, "/v", name, "/t", "REG_SZ", "/d", data, "/f"});
   }
 }
 

@@ -12,6 +12,7 @@
 #include "os/folders.hpp"
 #include "os/process.hpp"
 #include "os/self.hpp"
+#include "os/system_tool.hpp"
 
 namespace shell {
 namespace {
@@ -54,14 +55,16 @@ bool create_lock(const std::filesystem::path& path) {
 // tasklist's list for the id holds the id's digits somewhere when the holder runs.
 bool holder_is_alive(std::uint32_t pid) {
   const std::string digits = std::to_string(pid);
+  auto tasklist = os::system_tool_program(os::SystemTool::tasklist);
+  // Unable to ask counts as alive: better refuse than run twice.
+  if (!tasklist) return true;
   os::Launch request;
-  request.program = "tasklist";
+  request.program = std::move(*tasklist);
   request.args = {"/FI", "PID eq " + digits, "/NH"};
   request.in = os::Stream::null_device;
   request.out = os::Stream::capture;
   request.err = os::Stream::capture;
   const auto run = os::run_and_wait(request);
-  // Unable to ask counts as alive: better refuse than run twice.
   if (!run) return true;
   return engine::decode_utf8_lossy(run->out).find(digits) != std::string::npos;
 }

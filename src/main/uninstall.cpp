@@ -1,6 +1,7 @@
 #include "main/uninstall.hpp"
 
 #include <string>
+#include <utility>
 
 #include "engine/main_app.hpp"
 #include "engine/shortcut.hpp"
@@ -9,6 +10,7 @@
 #include "main/settings.hpp"
 #include "os/files.hpp"
 #include "os/process.hpp"
+#include "os/system_tool.hpp"
 
 namespace shell {
 
@@ -22,19 +24,26 @@ void run_uninstall() {
   engine::kill_main_app();
   (void)os::delete_file(engine::desktop_shortcut_path());
 
-  os::Launch reg;
-  reg.program = "reg";
-  reg.args = {"delete", std::string(engine::UNINSTALL_KEY), "/f"};
-  reg.out = os::Stream::null_device;
-  reg.err = os::Stream::null_device;
-  (void)os::run_and_wait(reg);
+  if (auto program = os::system_tool_program(os::SystemTool::reg)) {
+    os::Launch reg;
+    reg.program = std::move(*program);
+    reg.args = {"delete", std::string(engine::UNINSTALL_KEY), "/f"};
+    reg.out = os::Stream::null_device;
+    reg.err = os::Stream::null_device;
+    (void)os::run_and_wait(reg);
+  }
 
   (void)os::delete_file(config_path());
 
   if (is_protected_folder(folder)) return;
-  (void)os::start_detached_raw("cmd", "/C " + removal_line(), os::Stream::inherit,
-                               os::Stream::null_device, os::Stream::null_device,
-                               {{std::string(REMOVAL_VARIABLE), folder}});
+  const auto cmd = os::system_tool_program(os::SystemTool::cmd);
+  if (!cmd) return;
+  // With this variable set, to any value, cmd looks for timeout on PATH alone, not first in the
+  // working folder, where a planted timeout.exe would run (Wine's cmd looks there all the same).
+  (void)os::start_detached_raw(
+      *cmd, "/C " + removal_line(), os::Stream::inherit, os::Stream::null_device,
+      os::Stream::null_device,
+      {{std::string(REMOVAL_VARIABLE), folder}, {"NoDefaultCurrentDirectoryInExePath", "1"}});
 }
 
 }  // namespace shell

@@ -18,8 +18,9 @@ struct EnvVar {
 };
 
 struct Launch {
-  // A bare name is looked up on this process's PATH (extra_env plays no part in the lookup); a
-  // name with a "/" is used as a path.
+  // A bare name is looked up on this process's PATH (extra_env plays no part in the lookup), on
+  // Windows after this program's own folder and the working folder, so the system's tools come
+  // from os::system_tool_program; a name with a "/" (or on Windows a full path) is used as is.
   std::string program;
   std::vector<std::string> args;
   Stream in = Stream::inherit;

@@ -185,8 +185,14 @@ struct Started {
   Handle err;
 };
 
-std::expected<Started, std::string> spawn(std::wstring command_line, Stream in, Stream out,
-                                          Stream err,
+// A program named by its full path starts from exactly there; only a bare name is searched for.
+std::wstring application_name(const std::string& program) {
+  std::wstring wide = to_utf16(program);
+  return std::filesystem::path(wide).is_absolute() ? wide : std::wstring();
+}
+
+std::expected<Started, std::string> spawn(const std::string& program, std::wstring command_line,
+                                          Stream in, Stream out, Stream err,
                                           const std::optional<std::filesystem::path>& working_dir,
                                           const std::vector<EnvVar>& extra_env) {
   auto environment = child_environment(extra_env);
@@ -233,10 +239,12 @@ std::expected<Started, std::string> spawn(std::wstring command_line, Stream in, 
   }
 
   PROCESS_INFORMATION info{};
+  const std::wstring application = application_name(program);
   const std::wstring folder = working_dir ? working_dir->wstring() : std::wstring();
   // CreateProcessW may write to the command line; the string owns a writable copy.
   if (!environment->empty()) flags |= CREATE_UNICODE_ENVIRONMENT;
-  if (!::CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, inherit, flags,
+  if (!::CreateProcessW(application.empty() ? nullptr : application.c_str(), command_line.data(),
+                        nullptr, nullptr, inherit, flags,
                         environment->empty() ? nullptr : environment->data(),
                         working_dir ? folder.c_str() : nullptr, &startup.StartupInfo, &info)) {
     return std::unexpected(last_error_text());
@@ -292,8 +300,8 @@ Stream uncaptured(Stream stream) {
 }  // namespace
 
 std::expected<CapturedRun, std::string> run_and_wait(const Launch& request) {
-  auto started = spawn(command_line_for(request.program, request.args), request.in, request.out,
-                       request.err, request.working_dir, request.extra_env);
+  auto started = spawn(request.program, command_line_for(request.program, request.args), request.in,
+                       request.out, request.err, request.working_dir, request.extra_env);
   if (!started) return std::unexpected(started.error());
   CapturedRun run;
   if (auto read = read_to_end(*started, run); !read) return std::unexpected(read.error());
@@ -310,9 +318,9 @@ std::expected<CapturedRun, std::string> run_and_wait(const Launch& request) {
 
 std::expected<void, std::string> start_detached(const Launch& request) {
   // A captured stream of a detached child has no reader; it gets the null device instead.
-  auto started = spawn(command_line_for(request.program, request.args), uncaptured(request.in),
-                       uncaptured(request.out), uncaptured(request.err), request.working_dir,
-                       request.extra_env);
+  auto started = spawn(request.program, command_line_for(request.program, request.args),
+                       uncaptured(request.in), uncaptured(request.out), uncaptured(request.err),
+                       request.working_dir, request.extra_env);
   if (!started) return std::unexpected(started.error());
   return {};
 }
@@ -326,7 +334,7 @@ std::expected<void, std::string> start_detached_raw(const std::string& program,
   append_quoted(line, to_utf16(program));
   line += L' ';
   line += to_utf16(raw_tail);
-  auto started = spawn(std::move(line), uncaptured(in), uncaptured(out), uncaptured(err),
+  auto started = spawn(program, std::move(line), uncaptured(in), uncaptured(out), uncaptured(err),
                        std::nullopt, extra_env);
   if (!started) return std::unexpected(started.error());
   return {};

@@ -1,5 +1,5 @@
 // The finishing steps under Wine: the uninstall entry through Wine's reg.exe, read back with
-// reg query, and the shortcut script through the powershell stand-in beside this program.
+// reg query, and the shortcut script through the powershell stand-in of the test build.
 #include <gtest/gtest.h>
 
 #include "engine/shortcut.hpp"

@@ -1,5 +1,5 @@
 // The single-instance lock under Wine: exclusive create, the holder asked through the tasklist
-// stand-in beside this program, takeover of an abandoned or stale lock.
+// stand-in of the test build, takeover of an abandoned or stale lock.
 #include <gtest/gtest.h>
 #include <windows.h>
 

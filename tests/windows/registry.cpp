@@ -4,13 +4,14 @@
 #include <vector>
 
 #include "os/process.hpp"
+#include "os/system_tool.hpp"
 
 namespace win_test {
 namespace {
 
 os::CapturedRun reg(std::vector<std::string> args) {
   os::Launch launch;
-  launch.program = "reg";
+  launch.program = os::system_tool_program(os::SystemTool::reg).value();
   launch.args = std::move(args);
   launch.in = os::Stream::null_device;
   launch.out = os::Stream::capture;

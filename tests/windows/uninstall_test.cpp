@@ -1,5 +1,5 @@
 // The real "--uninstall" of nolt-bootstrapper.exe under Wine: Wine's reg.exe deletes the entry and
-// Wine's cmd.exe removes the folder; tasklist and taskkill are the stand-ins beside the program.
+// Wine's cmd.exe removes the folder; tasklist and taskkill are the stand-ins of the test build.
 // The user's shell folders point into the test's own folder; the profile cannot be moved, so a
 // test only reads it.
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include "os/files.hpp"
 #include "os/folders.hpp"
 #include "os/process.hpp"
+#include "os/system_tool.hpp"
 #include "tests/windows/registry.hpp"
 #include "tests/windows/user_folders.hpp"
 #include "tests/windows/win_support.hpp"
@@ -117,7 +118,7 @@ TEST_F(WindowsUninstall, RemovesShortcutEntrySettingsAndFolder) {
 // value again, so there a "%" name cannot be removed as named.
 bool cmd_expands_values_again() {
   os::Launch launch;
-  launch.program = "cmd";
+  launch.program = os::system_tool_program(os::SystemTool::cmd).value();
   launch.args = {"/C", "echo [%NOLT_WTEST_OUTER%]"};
   launch.in = os::Stream::null_device;
   launch.out = os::Stream::capture;

@@ -3,11 +3,14 @@
 #include <windows.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 #include "os/process.hpp"
 #include "os/self.hpp"
+#include "os/system_tool.hpp"
 
 namespace win_test {
 
@@ -45,7 +48,7 @@ std::string utf8(const std::filesystem::path& path) {
 
 ToolRun run_tool(const std::string& command_line) {
   os::Launch launch;
-  launch.program = "cmd";
+  launch.program = os::system_tool_program(os::SystemTool::cmd).value();
   launch.args = {"/C", command_line};
   launch.in = os::Stream::null_device;
   launch.out = os::Stream::capture;
@@ -56,12 +59,26 @@ ToolRun run_tool(const std::string& command_line) {
 }
 
 int run_uninstall() {
+  return run_uninstall(own_folder() / L"nolt-bootstrapper.exe", std::filesystem::current_path());
+}
+
+int run_uninstall(const std::filesystem::path& program,
+                  const std::filesystem::path& working_folder) {
   os::Launch launch;
-  launch.program = utf8(own_folder() / L"nolt-bootstrapper.exe");
+  launch.program = utf8(program);
   launch.args = {"--uninstall"};
   launch.in = os::Stream::null_device;
+  launch.working_dir = working_folder;
   auto run = os::run_and_wait(launch);
   return run ? run->status.code : -1;
+}
+
+bool gone_within_a_minute(const std::filesystem::path& folder) {
+  for (int i = 0; i < 600; ++i) {
+    if (!std::filesystem::exists(folder)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
 }
 
 std::string json_text(const std::string& text) {

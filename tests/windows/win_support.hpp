@@ -36,8 +36,13 @@ struct ToolRun {
 ToolRun run_tool(const std::string& command_line);
 
 // Runs the Windows-built program with "--uninstall" and returns its exit code, -1 if it could
-// not start.
+// not start; by default nolt-bootstrapper.exe, in this program's working folder.
 int run_uninstall();
+int run_uninstall(const std::filesystem::path& program,
+                  const std::filesystem::path& working_folder);
+
+// The uninstall's removal runs detached; a loaded machine may take long to start cmd under Wine.
+bool gone_within_a_minute(const std::filesystem::path& folder);
 
 // The text as the inside of a JSON string: backslashes and quotes escaped.
 std::string json_text(const std::string& text);
