@@ -9,7 +9,6 @@
 #include "engine/part_file.hpp"
 #include "engine/run.hpp"
 #include "os/files.hpp"
-#include "os/path_text.hpp"
 
 namespace engine {
 namespace {
@@ -54,11 +53,12 @@ std::uint64_t content_length_total(const std::optional<std::string>& header_valu
 }
 
 std::expected<void, RunError> download_file(const EventSink& sink, std::string_view base_url,
-                                            const ManifestFile& entry, std::string_view install_dir,
+                                            const ManifestFile& entry,
+                                            const std::filesystem::path& install_dir,
                                             std::uint64_t position, std::uint64_t count,
                                             const TakenPaths& taken, const net::TrustRoots& roots) {
   const std::string url = file_url(base_url, entry.path);
-  const std::filesystem::path local = os::utf8_path(local_path(install_dir, entry.path));
+  const std::filesystem::path local = local_path(install_dir, entry.path);
 
   emit_boot_event(sink, FileStartEvent{entry.path});
 
@@ -77,7 +77,7 @@ std::expected<void, RunError> download_file(const EventSink& sink, std::string_v
     }
   }
 
-  auto part = PartFile::create(os::utf8_path(free_temporary_path(os::path_utf8(local), taken)));
+  auto part = PartFile::create(free_temporary_path(local, taken));
   if (!part) return run_failure(part.error());
 
   std::vector<char> buffer(DOWNLOAD_CHUNK_SIZE, '\0');

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,7 +31,8 @@ std::uint64_t content_length_total(const std::optional<std::string>& header_valu
 // temporary file's name avoids every listed local path (free_temporary_path).
 // CANCEL_REQUESTED also ends a wait on the network, as a cancel with the part deleted.
 std::expected<void, RunError> download_file(const EventSink& sink, std::string_view base_url,
-                                            const ManifestFile& entry, std::string_view install_dir,
+                                            const ManifestFile& entry,
+                                            const std::filesystem::path& install_dir,
                                             std::uint64_t position, std::uint64_t count,
                                             const TakenPaths& taken = {},
                                             const net::TrustRoots& roots = net::builtin_roots());

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "os/ascii_text.hpp"
-#include "os/folders.hpp"
 #include "os/path_names.hpp"
 #include "os/path_text.hpp"
 
@@ -54,34 +53,39 @@ std::string temporary_file_name(std::string_view file_name) {
   return name + "part";
 }
 
-std::string local_path(std::string_view install_dir, std::string_view manifest_path) {
+std::filesystem::path local_path(const std::filesystem::path& install_dir,
+                                 std::string_view manifest_path) {
   std::string relative(manifest_path);
   std::replace(relative.begin(), relative.end(), '\\', '/');
-  return os::join_path(install_dir, relative);
+  return os::join_name(install_dir, relative);
 }
 
-std::string temporary_path(std::string_view local) {
-  std::filesystem::path path = os::utf8_path(local);
+std::filesystem::path temporary_path(const std::filesystem::path& local) {
+  std::filesystem::path path = local;
   path.replace_filename(os::utf8_path(temporary_file_name(os::path_utf8(path.filename()))));
-  return os::path_utf8(path);
+  return path;
 }
 
-TakenPaths::TakenPaths(std::span<const std::string> listed_locals) {
+TakenPaths::TakenPaths(std::span<const std::filesystem::path> listed_locals) {
   for (const auto& listed : listed_locals) {
-    auto pieces = comparable(listed);
+    auto pieces = comparable(os::path_utf8(listed));
     while (!pieces.empty() && taken_.insert(pieces).second) pieces.pop_back();
   }
 }
 
-bool TakenPaths::contains(std::string_view path) const { return taken_.contains(comparable(path)); }
+bool TakenPaths::contains(const std::filesystem::path& path) const {
+  return taken_.contains(comparable(os::path_utf8(path)));
+}
 
-std::string free_temporary_path(std::string_view local, const TakenPaths& taken) {
-  const auto own = comparable(local);
-  std::string candidate = temporary_path(local);
+std::filesystem::path free_temporary_path(const std::filesystem::path& local,
+                                          const TakenPaths& taken) {
+  const auto own = comparable(os::path_utf8(local));
+  std::filesystem::path candidate = temporary_path(local);
   for (;;) {
-    const auto pieces = comparable(candidate);
-    if (!leads_to(pieces, own) && !taken.contains(candidate)) return candidate;
-    candidate += ".part";
+    if (!leads_to(comparable(os::path_utf8(candidate)), own) && !taken.contains(candidate)) {
+      return candidate;
+    }
+    candidate += os::utf8_path(".part");
   }
 }
 

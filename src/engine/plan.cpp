@@ -1,7 +1,6 @@
 #include "engine/install_paths.hpp"
 #include "engine/run.hpp"
 #include "os/files.hpp"
-#include "os/path_text.hpp"
 
 namespace engine {
 namespace {
@@ -25,10 +24,10 @@ std::string escaped(std::string_view path) {
 
 }  // namespace
 
-DownloadPlan plan_downloads(const Manifest& manifest, std::string_view install_dir) {
+DownloadPlan plan_downloads(const Manifest& manifest, const std::filesystem::path& install_dir) {
   DownloadPlan plan;
   for (const ManifestFile& file : manifest.files) {
-    const auto info = os::file_info(os::utf8_path(local_path(install_dir, file.path)));
+    const auto info = os::file_info(local_path(install_dir, file.path));
     // A directory counts as present with length 0.
     const std::uint64_t length = info && !info->is_directory ? info->length : 0;
     if (!info || (file.size != 0 && length != file.size)) plan.emplace_back(file);
@@ -51,9 +50,9 @@ std::expected<void, std::string> check_manifest_paths(const Manifest& manifest) 
   return {};
 }
 
-std::vector<std::string> listed_local_paths(const Manifest& manifest,
-                                            std::string_view install_dir) {
-  std::vector<std::string> paths;
+std::vector<std::filesystem::path> listed_local_paths(const Manifest& manifest,
+                                                      const std::filesystem::path& install_dir) {
+  std::vector<std::filesystem::path> paths;
   paths.reserve(manifest.files.size());
   for (const ManifestFile& file : manifest.files) {
     paths.push_back(local_path(install_dir, file.path));

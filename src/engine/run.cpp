@@ -23,6 +23,9 @@ RunResult run_install(const EventSink& sink, const InstallRequest& request) {
 RunResult run_install_with(const EventSink& sink, const InstallRequest& request,
                            const RunSettings& settings) {
   CANCEL_REQUESTED.exchange(false);
+  // Text that names no folder exactly (not UTF-8, on Windows) is refused before anything starts.
+  const auto install_dir = os::exact_utf8_path(request.dir);
+  if (!install_dir) return run_failure(install_dir.error());
   emit_boot_event(sink, StatusEvent{"Nolt kontrol ediliyor…"});
   kill_main_app();
   emit_boot_event(sink, StatusEvent{"Sürüm bilgisi alınıyor…"});
@@ -36,27 +39,26 @@ RunResult run_install_with(const EventSink& sink, const InstallRequest& request,
 
   if (auto paths = check_manifest_paths(*manifest); !paths) return run_failure(paths.error());
 
-  if (!request.dir.empty()) {
-    if (auto made = os::create_folders(os::utf8_path(request.dir)); !made)
-      return run_failure(made.error());
+  if (!install_dir->empty()) {
+    if (auto made = os::create_folders(*install_dir); !made) return run_failure(made.error());
   }
 
-  const DownloadPlan plan = plan_downloads(*manifest, request.dir);
+  const DownloadPlan plan = plan_downloads(*manifest, *install_dir);
   emit_boot_event(sink, PlanEvent{plan.size(), manifest->version});
   if (plan.empty()) {
     emit_boot_event(sink, ReadyEvent{request.dir});
     return {};
   }
 
-  const TakenPaths listed(listed_local_paths(*manifest, request.dir));
+  const TakenPaths listed(listed_local_paths(*manifest, *install_dir));
   for (std::size_t i = 0; i < plan.size(); ++i) {
     if (CANCEL_REQUESTED.load()) return run_cancelled();
-    auto fetched = download_file(sink, base_url, plan[i], request.dir, i + 1, plan.size(), listed,
+    auto fetched = download_file(sink, base_url, plan[i], *install_dir, i + 1, plan.size(), listed,
                                  *settings.roots);
     if (!fetched) return fetched;
   }
 
-  finish_install(request.dir, os::own_executable_path());
+  finish_install(*install_dir, os::own_executable_path());
   emit_boot_event(sink, ReadyEvent{request.dir});
   return {};
 }

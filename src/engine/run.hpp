@@ -18,8 +18,10 @@ namespace engine {
 // The one process-wide flag: set by the page's cancel, cleared by each run as it begins.
 extern std::atomic<bool> CANCEL_REQUESTED;
 
+// The folder's text, as the page or the settings gave it: the events carry it unchanged. The
+// run makes it a path once, as it begins, and works with that path.
 struct InstallRequest {
-  std::string dir;  // the install folder's text, as the page or the settings gave it
+  std::string dir;
 };
 
 // Success, or why the run ended early: a failure's text or a cancel through CANCEL_REQUESTED.
@@ -54,18 +56,19 @@ inline constexpr std::string_view INSTALLED_COPY_NAME = "Nolt Bootstrapper.exe";
 // The listed files to fetch, in manifest order: missing ones (or unreadable metadata), and
 // present ones whose length differs from a non-zero listed size.
 using DownloadPlan = std::vector<std::reference_wrapper<const ManifestFile>>;
-DownloadPlan plan_downloads(const Manifest& manifest, std::string_view install_dir);
+DownloadPlan plan_downloads(const Manifest& manifest, const std::filesystem::path& install_dir);
 
 // The first listed path that holds a control character or leaves the install folder, as the
 // run's error text.
 std::expected<void, std::string> check_manifest_paths(const Manifest& manifest);
 
 // Every listed file's local path, planned or not, for the choice of temporary names.
-std::vector<std::string> listed_local_paths(const Manifest& manifest, std::string_view install_dir);
+std::vector<std::filesystem::path> listed_local_paths(const Manifest& manifest,
+                                                      const std::filesystem::path& install_dir);
 
 // After a complete non-empty plan: the installed copy (when the own path is known, differs from
 // the target and ends in "exe"), then shortcut and uninstall entry when a file stands there.
-void finish_install(std::string_view install_dir,
+void finish_install(const std::filesystem::path& install_dir,
                     const std::expected<std::filesystem::path, std::string>& own_path);
 
 }  // namespace engine

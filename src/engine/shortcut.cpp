@@ -17,12 +17,13 @@ constexpr std::string_view DISPLAY_VERSION = "1.0.0-beta";
 constexpr std::string_view ESTIMATED_SIZE = "180000";
 
 // The target less its last component; nullopt when there is none (empty, or only a root).
-std::optional<std::string> parent_of(const std::filesystem::path& target) {
-  std::string text = target.string();
+// Worked on the native text, so no name passes through a code page.
+std::optional<std::filesystem::path> parent_of(const std::filesystem::path& target) {
+  std::filesystem::path::string_type text = target.native();
   while (text.size() > 1 && text.back() == '/') text.pop_back();
-  std::filesystem::path trimmed(text);
+  const std::filesystem::path trimmed(std::move(text));
   if (trimmed.empty() || !trimmed.has_relative_path()) return std::nullopt;
-  return trimmed.parent_path().string();
+  return trimmed.parent_path();
 }
 
 // PowerShell ends a single-quoted string at any of these; doubling one keeps it literal.
@@ -64,23 +65,26 @@ void run_quietly(os::SystemTool tool, std::vector<std::string> args) {
 
 std::filesystem::path desktop_shortcut_path() {
   auto desktop = os::desktop_dir();
-  return os::utf8_path(os::join_path(desktop ? os::path_utf8(*desktop) : ".", "Nolt.lnk"));
+  return os::join_name(desktop ? *desktop : os::utf8_path("."), "Nolt.lnk");
 }
 
 void create_desktop_shortcut(const std::filesystem::path& installed_copy) {
-  const std::string target = installed_copy.string();
-  const std::string working_folder = parent_of(installed_copy).value_or(".");
+  const std::string target = os::path_utf8(installed_copy);
+  const auto parent = parent_of(installed_copy);
+  const std::string working_folder = parent ? os::path_utf8(*parent) : ".";
   const std::string script =
       "$s=(New-Object -ComObject WScript.Shell).CreateShortcut('" +
-      quote_doubled(desktop_shortcut_path().string()) + "'); $s.TargetPath='" +
+      quote_doubled(os::path_utf8(desktop_shortcut_path())) + "'); $s.TargetPath='" +
       quote_doubled(target) + "'; $s.WorkingDirectory='" + quote_doubled(working_folder) +
       "'; $s.IconLocation='" + quote_doubled(target) + ",0'; $s.Description='Nolt'; $s.Save()";
   run_quietly(os::SystemTool::powershell, {"-NoProfile", "-Command", script});
 }
 
 void register_uninstall(const std::filesystem::path& installed_copy) {
-  const std::string target = installed_copy.string();
-  const std::string icon_path = os::join_path(parent_of(installed_copy).value_or(""), "Nolt.exe");
+  const std::string target = os::path_utf8(installed_copy);
+  const auto parent = parent_of(installed_copy);
+  const std::string icon_path =
+      os::path_utf8(os::join_name(parent.value_or(std::filesystem::path()), "Nolt.exe"));
   const std::string key(UNINSTALL_KEY);
   const std::array<std::pair<std::string, std::string>, 7> values = {{
       {"DisplayName", "Nolt"},

@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "host/gtk_runtime.hpp"
+#include "os/path_text.hpp"
 
 namespace host::gtk {
 namespace {
@@ -25,7 +26,7 @@ bool flag_option(const nlohmann::json& options, const char* key) {
 void show_default_path(GtkFileChooser* chooser, const std::string& default_path) {
   if (default_path.empty()) return;
   std::error_code error;
-  std::filesystem::path shown(default_path);
+  std::filesystem::path shown = os::utf8_path(default_path);
   while (!shown.empty() && !std::filesystem::is_directory(shown, error)) {
     if (shown == shown.parent_path()) return;
     shown = shown.parent_path();

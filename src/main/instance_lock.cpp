@@ -10,6 +10,7 @@
 #include "os/clock.hpp"
 #include "os/file_lock.hpp"
 #include "os/folders.hpp"
+#include "os/path_text.hpp"
 #include "os/process.hpp"
 #include "os/self.hpp"
 #include "os/system_tool.hpp"
@@ -37,7 +38,7 @@ Seen look_at(const std::filesystem::path& path) {
 // held off meanwhile: of several starts that judged the same file abandoned, only the first
 // deletes it, and the others find the new owner's file (or none) and leave it alone.
 void take_over(const std::filesystem::path& path, const Seen& seen) {
-  const auto guard = os::lock_file(path.parent_path() / LOCK_GUARD_FILE_NAME);
+  const auto guard = os::lock_file(path.parent_path() / os::utf8_path(LOCK_GUARD_FILE_NAME));
   // Without the guard nothing is deleted; the exclusive create that follows decides.
   if (!guard) return;
   if (look_at(path) == seen) (void)os::delete_file(path);
@@ -71,7 +72,7 @@ bool holder_is_alive(std::uint32_t pid) {
 
 }  // namespace
 
-std::filesystem::path lock_file_path() { return os::temp_dir() / LOCK_FILE_NAME; }
+std::filesystem::path lock_file_path() { return os::temp_dir() / os::utf8_path(LOCK_FILE_NAME); }
 
 bool is_lock_stale(std::int64_t now, std::int64_t last_write) {
   return last_write <= now && now - last_write > LOCK_STALE_AFTER_SECS * TICKS_PER_SECOND;

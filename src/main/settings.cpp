@@ -103,10 +103,10 @@ void save_config(std::string_view install_folder) {
   if (text.empty()) return;
 
   const std::filesystem::path path = config_path();
-  (void)os::create_folders(path.parent_path().empty() ? "." : path.parent_path());
+  (void)os::create_folders(path.parent_path().empty() ? os::utf8_path(".") : path.parent_path());
   // Written beside the file and renamed over it, so a crash never leaves half a settings file.
   std::filesystem::path temp = path;
-  temp += "." + std::to_string(os::current_pid()) + ".tmp";
+  temp += os::utf8_path("." + std::to_string(os::current_pid()) + ".tmp");
   if (!os::write_file(temp, text) || !os::rename_replace(temp, path)) {
     (void)os::delete_file(temp);
   }

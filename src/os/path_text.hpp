@@ -1,20 +1,25 @@
 #pragma once
-// Paths and the program's UTF-8 text. A path made from a std::string goes through the platform's
-// narrow code page, which on Windows is not UTF-8; these two never do.
+// Paths and the program's UTF-8 text. A path made from a std::string, and a path's .string(), go
+// through the C runtime's narrow code page on Windows, which is not UTF-8 and throws on what it
+// cannot map; these never do either.
+#include <expected>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace os {
 
-inline std::filesystem::path utf8_path(std::string_view text) {
-  return std::filesystem::path(
-      std::u8string_view(reinterpret_cast<const char8_t*>(text.data()), text.size()));
-}
+// Windows: invalid UTF-8 becomes U+FFFD. POSIX: the bytes as they are.
+std::filesystem::path utf8_path(std::string_view text);
+// Windows: unpaired surrogates become U+FFFD. POSIX: the bytes as they are.
+std::string path_utf8(const std::filesystem::path& path);
 
-inline std::string path_utf8(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
+// The path that names exactly this text. Windows names are UTF-16, so there text that is not
+// UTF-8 fails with the system error text; on POSIX every text names a path.
+std::expected<std::filesystem::path, std::string> exact_utf8_path(std::string_view text);
+
+// The folder joined with a name as join_path joins texts: a separator between them unless the
+// folder is empty or already ends with one; an empty folder gives the bare name.
+std::filesystem::path join_name(const std::filesystem::path& folder, std::string_view name);
 
 }  // namespace os

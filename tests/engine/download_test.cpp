@@ -60,8 +60,8 @@ class DownloadFile : public ::testing::Test {
 
   std::expected<void, RunError> fetch(const std::string& path, std::uint64_t size,
                                       std::uint64_t position = 1, std::uint64_t count = 1) {
-    return download_file(events.sink(), server.url("/files//"), ManifestFile{path, size},
-                         dir.string(), position, count, {}, net::TrustRoots{server.ca_pem()});
+    return download_file(events.sink(), server.url("/files//"), ManifestFile{path, size}, dir,
+                         position, count, {}, net::TrustRoots{server.ca_pem()});
   }
   std::string url(const std::string& path) const { return server.url("/files/" + path); }
   bool nothing_in(const fs::path& folder) const {

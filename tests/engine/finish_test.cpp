@@ -48,7 +48,7 @@ TEST(FinishInstall, CopiesOnlyAnExeThatIsNotTheTargetAndLinksWhateverStandsThere
     }
     if (c.earlier) write_bytes(target, *c.earlier);
 
-    finish_install(dir.string(), own);
+    finish_install(dir, own);
 
     EXPECT_EQ(read_bytes(target), c.target_after);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), c.target_after ? 1 : 0)
@@ -93,7 +93,7 @@ TEST(FinishInstall, ACopyThatFailsLeavesTheEarlierCopyWholeAndTheShortcutPointsA
     }
     if (c.earlier) write_bytes(target, *c.earlier);
 
-    finish_install(dir.string(), temp / "bin/setup.exe");
+    finish_install(dir, temp / "bin/setup.exe");
 
     EXPECT_EQ(read_bytes(target), c.earlier);
     if (c.own_is_folder) {
@@ -114,7 +114,7 @@ TEST(FinishInstall, EmptyInstallFolderMeansTheCurrentFolder) {
   const auto previous = fs::current_path();
   fs::current_path(temp.path());
 
-  finish_install("", temp / "bin/setup.exe");
+  finish_install(fs::path(), temp / "bin/setup.exe");
 
   fs::current_path(previous);
   EXPECT_EQ(read_bytes(temp / "Nolt Bootstrapper.exe"), "self");

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "os/path_text.hpp"
 
 namespace engine {
 namespace {
@@ -21,10 +24,14 @@ TEST(TemporaryFileName, ReplacesTheLastExtensionOrAppendsPart) {
   for (const auto& c : cases) EXPECT_EQ(temporary_file_name(c.name), c.temporary) << c.name;
 }
 
+// Paths compare by their parts; their text shows every separator.
+std::string text_of(const std::filesystem::path& path) { return os::path_utf8(path); }
+
 TEST(TemporaryPath, StaysInTheFinalFilesFolder) {
-  EXPECT_EQ(temporary_path("/opt/nolt/bin/app.dll"), "/opt/nolt/bin/app.part");
-  EXPECT_EQ(temporary_path("res.v1/README"), "res.v1/README.part");
-  EXPECT_EQ(temporary_path("Nolt.exe"), "Nolt.part");
+  EXPECT_EQ(text_of(temporary_path(os::utf8_path("/opt/nolt/bin/app.dll"))),
+            "/opt/nolt/bin/app.part");
+  EXPECT_EQ(text_of(temporary_path(os::utf8_path("res.v1/README"))), "res.v1/README.part");
+  EXPECT_EQ(text_of(temporary_path(os::utf8_path("Nolt.exe"))), "Nolt.part");
 }
 
 TEST(FreeTemporaryPath, NeverNamesAListedFileOrTheFinalFile) {
@@ -44,7 +51,10 @@ TEST(FreeTemporaryPath, NeverNamesAListedFileOrTheFinalFile) {
       {"/i/bin/a.exe", {"/i/a.part"}, "/i/bin/a.part"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(free_temporary_path(c.local, TakenPaths(c.listed)), c.temporary) << c.local;
+    std::vector<std::filesystem::path> listed;
+    for (const auto& text : c.listed) listed.push_back(os::utf8_path(text));
+    EXPECT_EQ(text_of(free_temporary_path(os::utf8_path(c.local), TakenPaths(listed))), c.temporary)
+        << c.local;
   }
 }
 
@@ -57,9 +67,12 @@ TEST(FileExtension, IsThePartAfterTheLastDotUnlessThatDotLeads) {
 }
 
 TEST(LocalPath, JoinsWithEitherManifestSeparator) {
-  EXPECT_EQ(local_path("/opt/nolt", "bin/app.dll"), "/opt/nolt/bin/app.dll");
-  EXPECT_EQ(local_path("/opt/nolt", "resources\\data.pak"), "/opt/nolt/resources/data.pak");
-  EXPECT_EQ(local_path("", "Nolt.exe"), "Nolt.exe");
+  const auto opt = os::utf8_path("/opt/nolt");
+  EXPECT_EQ(text_of(local_path(opt, "bin/app.dll")), "/opt/nolt/bin/app.dll");
+  EXPECT_EQ(text_of(local_path(opt, "a/b/c.dll").parent_path()), "/opt/nolt/a/b");
+  EXPECT_EQ(text_of(local_path(opt, "resources\\data.pak")), "/opt/nolt/resources/data.pak");
+  EXPECT_EQ(text_of(local_path(os::utf8_path("/opt/nolt/"), "a")), "/opt/nolt/a");
+  EXPECT_EQ(text_of(local_path(std::filesystem::path(), "Nolt.exe")), "Nolt.exe");
 }
 
 TEST(ManifestPathRule, AcceptsOnlyPathsInsideTheInstallFolder) {

@@ -4,6 +4,7 @@
 
 #include "engine/shortcut.hpp"
 #include "os/files.hpp"
+#include "os/path_text.hpp"
 #include "tests/windows/registry.hpp"
 #include "tests/windows/user_folders.hpp"
 #include "tests/windows/win_support.hpp"
@@ -14,7 +15,7 @@ const std::string KEY(engine::UNINSTALL_KEY);
 
 TEST(WindowsFinish, UninstallEntryHasItsSevenValuesExactly) {
   win_test::reg_delete(KEY);
-  engine::register_uninstall("C:\\Apps\\Nolt\\Nolt Bootstrapper.exe");
+  engine::register_uninstall(os::utf8_path("C:\\Apps\\Nolt\\Nolt Bootstrapper.exe"));
   const std::pair<const char*, const char*> expected[] = {
       {"DisplayName", "Nolt"},
       {"Publisher", "Nolt"},
@@ -36,7 +37,7 @@ TEST(WindowsFinish, ShortcutScriptReachesPowershellWhole) {
   const auto shortcut = engine::desktop_shortcut_path();
   ASSERT_EQ(shortcut, user.desktop() / L"Nolt.lnk");
   // A quote in the path must arrive doubled inside the script's single quotes.
-  engine::create_desktop_shortcut("C:\\Apps\\O'Neil Nolt\\Nolt Bootstrapper.exe");
+  engine::create_desktop_shortcut(os::utf8_path("C:\\Apps\\O'Neil Nolt\\Nolt Bootstrapper.exe"));
   auto content = os::read_file(shortcut);
   ASSERT_TRUE(content) << content.error();
   EXPECT_EQ(*content,

@@ -6,9 +6,14 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/run.hpp"
+#include "engine/shortcut.hpp"
 #include "os/files.hpp"
 #include "os/folders.hpp"
+#include "os/path_text.hpp"
 #include "os/process.hpp"
+#include "os/self.hpp"
+#include "tests/windows/registry.hpp"
 #include "tests/windows/user_folders.hpp"
 #include "tests/windows/win_support.hpp"
 
@@ -65,6 +70,60 @@ TEST_F(UnicodeShellFolders, ANonAsciiDesktopIsStillProtected) {
   // Nothing is started for it; a removal, had one started, would be done well within this.
   std::this_thread::sleep_for(std::chrono::seconds(3));
   EXPECT_TRUE(std::filesystem::exists(sentinel));
+}
+
+// A Turkish user's profile with a folder named with typographic quotes: every name must reach the
+// shortcut and the uninstall entry as it is, not through a narrow code page.
+class TurkishProfileFinish : public UnicodeShellFolders {
+ protected:
+  static constexpr std::string_view PROFILE = "C:\\Users\\G\u00f6khan \u015ei\u015fli";
+  static constexpr std::string_view INSTALL =
+      "C:\\Users\\G\u00f6khan \u015ei\u015fli\\Oyunlar\\Nolt \u2018beta\u2019";
+
+  void SetUp() override {
+    remove_profile();
+    win_test::reg_delete(key_);
+  }
+  void TearDown() override {
+    win_test::reg_delete(key_);
+    remove_profile();
+  }
+  static void remove_profile() {
+    std::error_code ignored;
+    std::filesystem::remove_all(os::utf8_path(PROFILE), ignored);
+  }
+
+  const std::string key_{engine::UNINSTALL_KEY};
+};
+
+TEST_F(TurkishProfileFinish, ShortcutAndUninstallEntryHoldTheNamesByteForByte) {
+  const std::string install(INSTALL);
+  const std::string target = install + "\\Nolt Bootstrapper.exe";
+  std::error_code error;
+  std::filesystem::create_directories(os::utf8_path(install), error);
+  ASSERT_FALSE(error) << error.message();
+
+  // This test program stands in for the bootstrapper: its name ends in "exe", so it is copied.
+  engine::finish_install(os::utf8_path(install), os::own_executable_path());
+  EXPECT_TRUE(std::filesystem::is_regular_file(os::utf8_path(target)));
+
+  const auto shortcut = os::read_file(desktop_ / L"Nolt.lnk");
+  EXPECT_EQ(shortcut ? *shortcut : "<" + shortcut.error() + ">",
+            "TargetPath=" + target + "\n" + "WorkingDirectory=" + install + "\n" +
+                "IconLocation=" + target + ",0\n" + "Description=Nolt\n");
+
+  const std::pair<std::string, std::string> expected[] = {
+      {"DisplayName", "Nolt"},
+      {"Publisher", "Nolt"},
+      {"DisplayVersion", "1.0.0-beta"},
+      {"DisplayIcon", "\"" + install + "\\Nolt.exe\""},
+      {"UninstallString", "\"" + target + "\" --uninstall"},
+      {"NoModify", "1"},
+      {"EstimatedSize", "180000"},
+  };
+  for (const auto& [name, data] : expected) {
+    EXPECT_EQ(win_test::registry_text(key_, name).value_or("<missing>"), data) << name;
+  }
 }
 
 }  // namespace

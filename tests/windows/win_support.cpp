@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "os/path_text.hpp"
 #include "os/process.hpp"
 #include "os/self.hpp"
 #include "os/system_tool.hpp"
@@ -41,10 +42,7 @@ std::filesystem::path own_folder() {
   return own->parent_path();
 }
 
-std::string utf8(const std::filesystem::path& path) {
-  const auto text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
+std::string utf8(const std::filesystem::path& path) { return os::path_utf8(path); }
 
 ToolRun run_tool(const std::string& command_line) {
   os::Launch launch;

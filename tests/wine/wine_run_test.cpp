@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -173,6 +174,31 @@ TEST_F(WineRunTest, CancelDuringAStalledDownload) {
   EXPECT_EQ(lines.back(), R"({"text":"İptal edildi","type":"status"})");
   EXPECT_EQ(installed("a.bin"), "aaaa");
   EXPECT_EQ(listing(), std::vector<std::string>{"a.bin"}) << "the cancelled part file is removed";
+}
+
+// The Windows run-probe has no UTF-8 manifest, so its C runtime hands it the folder in the ANSI
+// code page, where the quotes and Turkish letters have no UTF-8 form. The run must end in an
+// event either way, never in an exception, and write nothing under another name.
+TEST_F(WineRunTest, AFolderOutsideTheCodePageEndsInAnEvent) {
+  serve({{"a.bin", "aaaa"}});
+  const fs::path folder = temp.path() / "windows" / "Nolt \u2018beta\u2019 \u015ei\u015fli";
+  wine_test::ProbeProcess probe({wine_test::windows_program("run-probe"),
+                                 wine_test::windows_path(folder.string()), server.url("")});
+  const auto output = probe.run();
+  EXPECT_EQ(output.exit_code, 0) << output.text;
+  std::string last = output.text.substr(0, output.text.find_last_not_of('\n') + 1);
+  last = last.substr(last.find_last_of('\n') + 1);
+  const auto event = nlohmann::json::parse(last, nullptr, /*allow_exceptions=*/false);
+  ASSERT_TRUE(event.is_object()) << output.text;
+  if (event.value("type", "") == "ready") {
+    EXPECT_EQ(event.value("dir", ""), wine_test::windows_path(folder.string()));
+    std::ifstream in(folder / "a.bin", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "aaaa");
+  } else {
+    EXPECT_EQ(event.value("type", ""), "error") << output.text;
+    EXPECT_TRUE(event.value("message", "").ends_with(" (os error 1113)")) << output.text;
+    EXPECT_TRUE(fs::is_empty(temp.path() / "windows"));
+  }
 }
 
 }  // namespace

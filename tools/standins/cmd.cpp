@@ -16,6 +16,7 @@
 
 #include "os/ascii_text.hpp"
 #include "os/error.hpp"
+#include "os/path_text.hpp"
 
 extern char** environ;
 
@@ -38,7 +39,7 @@ std::optional<std::string> variable(std::string_view name) {
 std::optional<std::string> dynamic_variable(std::string_view name) {
   if (os::equal_ignoring_ascii_case(name, "CD")) {
     std::error_code error;
-    return std::filesystem::current_path(error).string();
+    return os::path_utf8(std::filesystem::current_path(error));
   }
   return std::nullopt;
 }

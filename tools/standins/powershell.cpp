@@ -8,6 +8,7 @@
 
 #include "os/ascii_text.hpp"
 #include "os/files.hpp"
+#include "os/path_text.hpp"
 #include "tools/standins/process_table.hpp"
 
 namespace {
@@ -117,7 +118,7 @@ int main(int argc, char** argv) {
                         "WorkingDirectory=" + shortcut->working_directory + "\n" +
                         "IconLocation=" + shortcut->icon_location + "\n" +
                         "Description=" + shortcut->description + "\n";
-  if (auto written = os::write_file(shortcut->path, content); !written) {
+  if (auto written = os::write_file(os::utf8_path(shortcut->path), content); !written) {
     std::fprintf(stderr, "Unable to save shortcut \"%s\": %s\n", shortcut->path.c_str(),
                  written.error().c_str());
     return 1;

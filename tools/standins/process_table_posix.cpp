@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "os/files.hpp"
+#include "os/path_text.hpp"
 #include "tools/standins/process_table.hpp"
 
 namespace standins {
@@ -51,7 +52,7 @@ std::vector<ProcessEntry> list_processes() {
   std::vector<ProcessEntry> entries;
   std::error_code error;
   for (const auto& item : std::filesystem::directory_iterator("/proc", error)) {
-    const std::string name = item.path().filename().string();
+    const std::string name = os::path_utf8(item.path().filename());
     ProcessEntry entry;
     auto [end, failed] = std::from_chars(name.data(), name.data() + name.size(), entry.pid);
     if (failed != std::errc{} || end != name.data() + name.size()) continue;

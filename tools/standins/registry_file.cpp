@@ -9,6 +9,7 @@
 #include "os/ascii_text.hpp"
 #include "os/files.hpp"
 #include "os/folders.hpp"
+#include "os/path_text.hpp"
 
 namespace standins {
 namespace {
@@ -95,7 +96,7 @@ std::expected<Registry, std::string> load_registry(const std::filesystem::path& 
       registry.back().values.push_back(
           RegistryValue{decode(fields[1]), decode(fields[2]), decode(fields[3])});
     } else if (!line.empty()) {
-      return std::unexpected("unreadable registry file " + file.string());
+      return std::unexpected("unreadable registry file " + os::path_utf8(file));
     }
   }
   return registry;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/run.hpp"
+#include "os/path_text.hpp"
 
 int main(int argc, char** argv) {
   if (argc != 3 && argc != 4) {
@@ -22,6 +23,6 @@ int main(int argc, char** argv) {
     const rlimit file_size{limit, limit};
     if (::setrlimit(RLIMIT_FSIZE, &file_size) != 0) return 3;
   }
-  engine::finish_install(argv[1], std::filesystem::path(argv[2]));
+  engine::finish_install(os::utf8_path(argv[1]), os::utf8_path(argv[2]));
   return 0;
 }

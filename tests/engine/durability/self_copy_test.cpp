@@ -123,7 +123,7 @@ TEST_F(SelfCopy, OnAFullDiskLeavesTheEarlierCopyOrNone) {
     if (earlier) write_bytes(target, *earlier);
     engine_test::FakeTools tools;
 
-    finish_install(dir.string(), own);
+    finish_install(dir, own);
 
     EXPECT_EQ(held_by(target, program), held_by(earlier, program));
     EXPECT_EQ(others_in(dir), std::vector<std::string>{}) << "the temporary copy is removed";
@@ -208,7 +208,7 @@ TEST_F(SelfCopy, KilledMidCopyLeavesTheEarlierCopyOrNoneAndTheNextRunCopies) {
     // The next run, with the program whole again, copies it and links to it.
     fs::remove(own);
     write_bytes(own, program);
-    finish_install(dir.string(), own);
+    finish_install(dir, own);
     EXPECT_EQ(held_by(target, program), "the program");
     EXPECT_EQ(others_in(dir), std::vector<std::string>{partial.filename().string()})
         << "only the killed run's temporary copy is left";
