@@ -4,6 +4,7 @@
 #include "host/assets.hpp"
 #include "host/gtk_runtime.hpp"
 #include "os/folders.hpp"
+#include "os/path_text.hpp"
 
 namespace host::gtk {
 namespace {
@@ -40,7 +41,7 @@ WebKitWebsiteDataManager* make_data_manager(const AppContext& context) {
                                 : context.settings.web_view_data_folder_name;
   const auto base = os::local_app_data_dir();
   if (!base || name.empty()) return webkit_website_data_manager_new_ephemeral();
-  const std::string folder = (*base / name).string();
+  const std::string folder = os::path_utf8(*base / os::utf8_path(name));
   return WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER,
                                                   "base-data-directory", folder.c_str(),
                                                   "base-cache-directory", folder.c_str(), nullptr));
