@@ -6,6 +6,7 @@
 
 #include "engine/install_paths.hpp"
 #include "os/file_identity.hpp"
+#include "os/path_text.hpp"
 #include "tests/windows/win_support.hpp"
 
 namespace {
@@ -24,8 +25,9 @@ TEST(WindowsPathNames, LetterCaseNeverCounts) {
   EXPECT_TRUE(os::path_leads_to("c:\\users", "C:\\Users\\Me\\Desktop"));
   EXPECT_FALSE(os::path_leads_to("C:\\Users\\Me\\Desktop", "C:\\Users"));
   EXPECT_TRUE(engine::same_path("C:\\Apps\\Nolt\\x.exe", "c:/APPS/nolt/X.EXE"));
-  EXPECT_EQ(engine::free_temporary_path(
-                "C:\\i\\a.exe", engine::TakenPaths(std::vector<std::string>{"C:\\i\\A.PART"})),
+  const std::vector<std::filesystem::path> listed{os::utf8_path("C:\\i\\A.PART")};
+  EXPECT_EQ(os::path_utf8(engine::free_temporary_path(os::utf8_path("C:\\i\\a.exe"),
+                                                      engine::TakenPaths(listed))),
             "C:\\i\\a.part.part");
 }
 
