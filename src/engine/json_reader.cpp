@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "os/ascii_text.hpp"
+
 namespace engine {
 namespace {
 
@@ -39,13 +41,6 @@ constexpr std::array<bool, 256> STRING_STOPS = [] {
   stops['\\'] = true;
   return stops;
 }();
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 void append_utf8(std::string& out, std::uint32_t code_point) {
   if (code_point < 0x80) {
@@ -295,7 +290,7 @@ std::expected<std::uint16_t, JsonError> JsonReader::decode_hex_escape() {
   }
   std::uint16_t value = 0;
   for (int i = 0; i < 4; ++i) {
-    const int digit = hex_value(text_[index_++]);
+    const int digit = os::hex_digit_value(text_[index_++]);
     if (digit < 0) return std::unexpected(error_here(INVALID_ESCAPE));
     value = static_cast<std::uint16_t>((value << 4) | digit);
   }

@@ -3,21 +3,16 @@
 #include <string>
 #include <thread>
 
-#include "engine/utf8_lossy.hpp"
+#include "os/ascii_text.hpp"
 #include "os/process.hpp"
 #include "os/system_tool.hpp"
+#include "os/utf8_text.hpp"
 
 namespace engine {
 namespace {
 
 constexpr const char* IMAGE_NAME = "Nolt.exe";
 constexpr const char* SOUGHT_TEXT = "nolt.exe";
-
-void lower_ascii(std::string& text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-}
 
 }  // namespace
 
@@ -32,8 +27,7 @@ bool is_main_app_running() {
                                          os::Stream::capture,
                                          {}});
   if (!run) return false;
-  std::string text = decode_utf8_lossy(std::move(run->out));
-  lower_ascii(text);
+  const std::string text = os::ascii_lowercase(os::decode_utf8_lossy(std::move(run->out)));
   return text.find(SOUGHT_TEXT) != std::string::npos;
 }
 

@@ -4,7 +4,7 @@
 
 #include "engine/manifest.hpp"
 #include "engine/run.hpp"
-#include "engine/utf8_lossy.hpp"
+#include "os/utf8_text.hpp"
 
 namespace engine {
 
@@ -39,7 +39,7 @@ std::expected<std::string, RunError> fetch_manifest(std::string_view base_url,
     if (*count == 0) break;
   }
   if (body.size() > MAX_MANIFEST_BYTES) return run_failure(std::string(MANIFEST_TOO_LARGE));
-  return decode_utf8_lossy(std::move(body));
+  return os::decode_utf8_lossy(std::move(body));
 }
 
 }  // namespace engine

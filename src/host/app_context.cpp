@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/compiled_data.hpp"
+#include "os/ascii_text.hpp"
 #include "os/fatal.hpp"
 
 namespace host {
@@ -47,11 +48,7 @@ std::optional<Color> parse_color(std::string_view text) {
   auto channel = [&](std::size_t at) -> int {
     int value = 0;
     for (std::size_t i = at; i < at + 2; ++i) {
-      char c = text[i];
-      int digit = c >= '0' && c <= '9'   ? c - '0'
-                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                         : -1;
+      const int digit = os::hex_digit_value(text[i]);
       if (digit < 0) return -1;
       value = value * 16 + digit;
     }

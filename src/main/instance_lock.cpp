@@ -5,7 +5,6 @@
 #include <string>
 #include <utility>
 
-#include "engine/utf8_lossy.hpp"
 #include "main/text.hpp"
 #include "os/clock.hpp"
 #include "os/file_lock.hpp"
@@ -14,6 +13,7 @@
 #include "os/process.hpp"
 #include "os/self.hpp"
 #include "os/system_tool.hpp"
+#include "os/utf8_text.hpp"
 
 namespace shell {
 namespace {
@@ -66,8 +66,9 @@ bool holder_is_alive(std::uint32_t pid) {
   request.out = os::Stream::capture;
   request.err = os::Stream::capture;
   const auto run = os::run_and_wait(request);
+  // Unable to ask counts as alive: better refuse than run twice.
   if (!run) return true;
-  return engine::decode_utf8_lossy(run->out).find(digits) != std::string::npos;
+  return os::decode_utf8_lossy(run->out).find(digits) != std::string::npos;
 }
 
 }  // namespace
@@ -107,7 +108,7 @@ std::optional<std::filesystem::path> acquire_instance_lock() {
 
   const Seen seen = look_at(path);
   const auto& text = seen.content;
-  if (!text || !is_valid_utf8(*text)) return std::nullopt;
+  if (!text || !os::is_valid_utf8(*text)) return std::nullopt;
   const auto holder = parse_lock_pid(*text);
   if (!holder || holder_is_alive(*holder)) return std::nullopt;
 

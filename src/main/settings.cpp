@@ -3,12 +3,11 @@
 #include <cstddef>
 #include <string>
 
-#include "engine/utf8_lossy.hpp"
-#include "main/text.hpp"
 #include "os/files.hpp"
 #include "os/folders.hpp"
 #include "os/path_text.hpp"
 #include "os/self.hpp"
+#include "os/utf8_text.hpp"
 
 namespace shell {
 namespace {
@@ -47,7 +46,7 @@ std::string roaming_base(std::string_view base_when_unknown) {
 
 ConfigDocument default_document() {
   ConfigDocument document = ConfigDocument::object();
-  document["installDir"] = engine::decode_utf8_lossy(DEFAULT_INSTALL_FOLDER("."));
+  document["installDir"] = os::decode_utf8_lossy(DEFAULT_INSTALL_FOLDER("."));
   return document;
 }
 
@@ -65,7 +64,7 @@ std::filesystem::path config_path() {
 std::optional<ConfigDocument> parse_config_text(std::string_view text) {
   // The JSON reader would skip a byte-order mark; an editor's BOM makes the file unreadable here.
   if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
-  if (!is_valid_utf8(text) || !nesting_within_limit(text)) return std::nullopt;
+  if (!os::is_valid_utf8(text) || !nesting_within_limit(text)) return std::nullopt;
   try {
     auto document = ConfigDocument::parse(text.begin(), text.end(), nullptr,
                                           /*allow_exceptions=*/false, /*ignore_comments=*/false);
@@ -98,7 +97,7 @@ nlohmann::json& install_dir_entry(ConfigDocument& document) {
 
 void save_config(std::string_view install_folder) {
   ConfigDocument document = load_config();
-  install_dir_entry(document) = engine::decode_utf8_lossy(std::string(install_folder));
+  install_dir_entry(document) = os::decode_utf8_lossy(std::string(install_folder));
   const std::string text = format_config(document);
   if (text.empty()) return;
 

@@ -6,6 +6,7 @@
 #include "net/url.hpp"
 #include "net/url_idna.hpp"
 #include "net/url_text.hpp"
+#include "os/utf8_text.hpp"
 
 namespace net {
 namespace {
@@ -260,7 +261,7 @@ bool has_punycode_label(std::string_view domain) {
 std::expected<std::string, UrlError> domain_to_ascii(const std::string& domain) {
   if (domain.empty()) return std::unexpected(IDNA_ERROR);
   if (is_ascii(domain) && !has_punycode_label(domain)) return ascii_lowercase(domain);
-  if (!is_valid_utf8(domain)) return std::unexpected(IDNA_ERROR);
+  if (!os::is_valid_utf8(domain)) return std::unexpected(IDNA_ERROR);
   const auto ascii = idna_to_ascii(domain);
   if (!ascii || ascii->empty()) return std::unexpected(IDNA_ERROR);
   return *ascii;

@@ -1,5 +1,5 @@
 #pragma once
-// Byte-level helpers of the URL parser: percent-encoding, case, UTF-8 checks.
+// Byte-level helpers of the URL parser: percent-encoding and case.
 #include <string>
 #include <string_view>
 
@@ -18,7 +18,5 @@ void append_percent_encoded(std::string& out, unsigned char c, EncodeSet set);
 using os::ascii_lowercase;
 using os::hex_digit_value;
 using os::percent_decode;
-
-bool is_valid_utf8(std::string_view text);
 
 }  // namespace net

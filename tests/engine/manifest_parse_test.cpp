@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/manifest.hpp"
-#include "engine/utf8_lossy.hpp"
+#include "os/utf8_text.hpp"
 
 namespace {
 
@@ -78,7 +78,7 @@ TEST(ParseManifest, StripsLeadingByteOrderMarks) {
 
 TEST(ParseManifest, Utf16IsNotRecognised) {
   const std::string utf16 = std::string("\xFF\xFE{\0\"\0", 6);
-  EXPECT_EQ(parse_error(engine::decode_utf8_lossy(utf16)),
+  EXPECT_EQ(parse_error(os::decode_utf8_lossy(utf16)),
             "version.json parse: expected value at line 1 column 1");
 }
 

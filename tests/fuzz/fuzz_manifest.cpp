@@ -7,11 +7,13 @@
 #include <string>
 
 #include "engine/manifest.hpp"
-#include "engine/utf8_lossy.hpp"
+#include "os/utf8_text.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  const std::string text = engine::decode_utf8_lossy(bytes);
+  const std::string text = os::decode_utf8_lossy(bytes);
+  // The decoder's two faces agree: its output is valid, and valid input comes back unchanged.
+  if (!os::is_valid_utf8(text) || os::is_valid_utf8(bytes) != (text == bytes)) std::abort();
   const auto manifest = engine::parse_manifest(text);
   if (manifest) {
     (void)engine::choose_base_url(*manifest);

@@ -9,6 +9,7 @@
 #include "main/instance_lock.hpp"
 #include "main/settings.hpp"
 #include "main/text.hpp"
+#include "os/utf8_text.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::string_view trimmed = shell::trim_unicode_whitespace(bytes);
   if (trimmed.size() > bytes.size()) std::abort();
-  if (shell::is_valid_utf8(bytes) && !shell::is_valid_utf8(trimmed)) std::abort();
+  if (os::is_valid_utf8(bytes) && !os::is_valid_utf8(trimmed)) std::abort();
   (void)shell::parse_lock_pid(bytes);
   return 0;
 }

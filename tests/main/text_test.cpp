@@ -7,23 +7,6 @@
 namespace shell {
 namespace {
 
-TEST(Utf8, StrictValidity) {
-  const std::pair<std::string, bool> cases[] = {
-      {"", true},
-      {"plain", true},
-      {"\xC4\xB0ptal \xE2\x80\xA6 \xF0\x9F\x98\x80", true},
-      {"\xEF\xBB\xBF", true},       // a BOM is valid UTF-8; the settings reader rejects it
-      {"\xC0\x80", false},          // overlong NUL
-      {"\xE0\x80\xAF", false},      // overlong slash
-      {"\xED\xA0\x80", false},      // surrogate
-      {"\xF4\x90\x80\x80", false},  // above U+10FFFF
-      {"\xE2\x80", false},          // cut short
-      {"\x80", false},              // lone continuation
-      {"\xFF", false},
-  };
-  for (const auto& [text, valid] : cases) EXPECT_EQ(is_valid_utf8(text), valid) << text;
-}
-
 TEST(Utf8, TrimDropsUnicodeWhiteSpaceOnly) {
   const std::pair<std::string, std::string> cases[] = {
       {" \t\n\v\f\r x y \r\n", "x y"},

@@ -21,6 +21,7 @@
 #include "tests/support/child_process.hpp"
 #include "tests/support/https_server.hpp"
 #include "tests/support/scoped_env.hpp"
+#include "tests/support/tls_refusals.hpp"
 
 namespace net {
 namespace {
@@ -399,28 +400,13 @@ TEST(HttpClientCancel, EndsEveryWaitWithinASlice) {
 }
 
 TEST(HttpClientTls, RefusedCertificatesNeverReachAHandler) {
-  const std::string refused =
-      ": Connection Failed: tls connection init failed: certificate verify failed: ";
-  struct TlsCase {
-    Certificate certificate;
-    std::string host;
-    std::string reason;
-  };
-  const std::vector<TlsCase> cases = {
-      {Certificate::expired, "127.0.0.1", "certificate has expired"},
-      {Certificate::not_yet_valid, "127.0.0.1", "certificate is not yet valid"},
-      {Certificate::wrong_host, "127.0.0.1", "IP address mismatch"},
-      {Certificate::wrong_host, "localhost", "hostname mismatch"},
-      {Certificate::self_signed, "127.0.0.1", "self-signed certificate"},
-      {Certificate::unknown_ca, "127.0.0.1", "unable to get local issuer certificate"},
-      {Certificate::missing_intermediate, "localhost", "unable to get local issuer certificate"},
-  };
-  for (const auto& [certificate, host, reason] : cases) {
+  for (const auto& [certificate, host, reason] : ts::tls_refusals()) {
+    SCOPED_TRACE(reason + " at " + host);
     HttpsServer server(certificate);
     server.on("/", ts::text(200, "must not be served"));
     const std::string url = "https://" + host + ":" + std::to_string(server.port()) + "/";
-    EXPECT_EQ(fetch(url, {server.ca_pem()}), "error: " + url + refused + reason) << reason;
-    EXPECT_TRUE(server.requests().empty()) << reason;
+    EXPECT_EQ(fetch(url, {server.ca_pem()}), "error: " + url + ts::TLS_REFUSAL_PREFIX + reason);
+    EXPECT_TRUE(server.requests().empty());
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "net/http_client.hpp"
 #include "tests/support/https_server.hpp"
+#include "tests/support/tls_refusals.hpp"
 #include "tests/wine/probe_process.hpp"
 #include "tests/wine/wine_setup.hpp"
 
@@ -116,29 +117,12 @@ TEST(WineHttpsTest, RequestHeadAsOnLinux) {
 }
 
 TEST(WineHttpsTest, RefusedCertificatesWithTheLinuxTexts) {
-  struct Case {
-    Certificate certificate;
-    std::string host;
-    std::string reason;
-  };
-  const std::vector<Case> cases = {
-      {Certificate::wrong_host, "127.0.0.1", "IP address mismatch"},
-      {Certificate::wrong_host, "localhost", "hostname mismatch"},
-      {Certificate::unknown_ca, "127.0.0.1", "unable to get local issuer certificate"},
-      {Certificate::expired, "127.0.0.1", "certificate has expired"},
-      {Certificate::not_yet_valid, "localhost", "certificate is not yet valid"},
-      {Certificate::self_signed, "127.0.0.1", "self-signed certificate"},
-      {Certificate::missing_intermediate, "localhost", "unable to get local issuer certificate"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.reason + " at " + c.host);
-    HttpsServer server = make_server(c.certificate);
+  for (const auto& [certificate, host, reason] : test_support::tls_refusals()) {
+    SCOPED_TRACE(reason + " at " + host);
+    HttpsServer server = make_server(certificate);
     server.on("/", test_support::text(200, "must not be served"));
-    const std::string url = "https://" + c.host + ":" + std::to_string(server.port()) + "/";
-    const std::string expected = "error: " + url +
-                                 ": Connection Failed: tls connection init failed: certificate "
-                                 "verify failed: " +
-                                 c.reason + "\n";
+    const std::string url = "https://" + host + ":" + std::to_string(server.port()) + "/";
+    const std::string expected = "error: " + url + test_support::TLS_REFUSAL_PREFIX + reason + "\n";
     EXPECT_EQ(windows_fetch(url), expected);
     EXPECT_EQ(linux_fetch(url), expected);
     EXPECT_TRUE(server.requests().empty());
