@@ -432,103 +432,110 @@ std::expected<void, JsonError> JsonReader::ignore_value() {
   for (;;) {
     const auto next = peek_after_whitespace();
     if (!next) return std::unexpected(error_at_peek(EOF_VALUE));
-    std::optional<char> opened;
-    std::expected<void, JsonError> scalar;
-    switch (*next) {
-      case 'n':
-        eat();
-        scalar = parse_ident("ull");
-        break;
-      case 't':
-        eat();
-        scalar = parse_ident("rue");
-        break;
-      case 'f':
-        eat();
-        scalar = parse_ident("alse");
-        break;
-      case '-':
-        eat();
-        scalar = ignore_number();
-        break;
-      case '0':
-      case '1':
-      case '2':
-      case '3':
-      case '4':
-      case '5':
-      case '6':
-      case '7':
-      case '8':
-      case '9':
-        scalar = ignore_number();
-        break;
-      case '"':
-        eat();
-        scalar = ignore_string();
-        break;
-      case '[':
-      case '{':
-        if (enclosing) open.push_back(*enclosing);
-        enclosing.reset();
-        eat();
-        opened = *next;
-        break;
-      default:
-        return std::unexpected(error_at_peek(EXPECTED_VALUE));
-    }
-    if (!scalar) return scalar;
+    const auto opened = ignore_scalar_or_open(*next);
+    if (!opened) return std::unexpected(opened.error());
 
-    bool accept_comma = true;
     char frame = 0;
-    if (opened) {
-      accept_comma = false;
-      frame = *opened;
+    if (*opened) {
+      if (enclosing) open.push_back(*enclosing);
+      frame = *next;
     } else if (enclosing) {
       frame = *enclosing;
-      enclosing.reset();
-    } else if (!open.empty()) {
-      frame = open.back();
-      open.pop_back();
     } else {
-      return {};
+      return {};  // the value was a lone scalar
     }
-
-    for (;;) {
-      const auto after = peek_after_whitespace();
-      if (after == ',' && accept_comma) {
-        eat();
-        break;
-      }
-      const bool closes = (after == ']' && frame == '[') || (after == '}' && frame == '{');
-      if (!closes) {
-        if (!after) return std::unexpected(error_at_peek(frame == '[' ? EOF_LIST : EOF_OBJECT));
-        if (accept_comma) {
-          return std::unexpected(
-              error_at_peek(frame == '[' ? EXPECTED_LIST_COMMA : EXPECTED_OBJECT_COMMA));
-        }
-        break;
-      }
-      eat();
-      if (open.empty()) return {};
-      frame = open.back();
-      open.pop_back();
-      accept_comma = true;
+    const auto within = close_ended_containers(frame, !*opened, open);
+    if (!within) return std::unexpected(within.error());
+    if (!*within) return {};
+    if (**within == '{') {
+      if (auto name = ignore_member_name(); !name) return name;
     }
-
-    if (frame == '{') {
-      const auto quote = peek_after_whitespace();
-      if (!quote) return std::unexpected(error_at_peek(EOF_OBJECT));
-      if (*quote != '"') return std::unexpected(error_at_peek(KEY_MUST_BE_STRING));
-      eat();
-      if (auto key = ignore_string(); !key) return key;
-      const auto colon = peek_after_whitespace();
-      if (!colon) return std::unexpected(error_at_peek(EOF_OBJECT));
-      if (*colon != ':') return std::unexpected(error_at_peek(EXPECTED_COLON));
-      eat();
-    }
-    enclosing = frame;
+    enclosing = **within;
   }
+}
+
+std::expected<bool, JsonError> JsonReader::ignore_scalar_or_open(char next) {
+  std::expected<void, JsonError> scalar;
+  switch (next) {
+    case 'n':
+      eat();
+      scalar = parse_ident("ull");
+      break;
+    case 't':
+      eat();
+      scalar = parse_ident("rue");
+      break;
+    case 'f':
+      eat();
+      scalar = parse_ident("alse");
+      break;
+    case '-':
+      eat();
+      scalar = ignore_number();
+      break;
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
+      scalar = ignore_number();
+      break;
+    case '"':
+      eat();
+      scalar = ignore_string();
+      break;
+    case '[':
+    case '{':
+      eat();
+      return true;
+    default:
+      return std::unexpected(error_at_peek(EXPECTED_VALUE));
+  }
+  if (!scalar) return std::unexpected(scalar.error());
+  return false;
+}
+
+std::expected<std::optional<char>, JsonError> JsonReader::close_ended_containers(
+    char frame, bool accept_comma, std::string& open) {
+  for (;;) {
+    const auto after = peek_after_whitespace();
+    if (after == ',' && accept_comma) {
+      eat();
+      return frame;
+    }
+    const bool closes = (after == ']' && frame == '[') || (after == '}' && frame == '{');
+    if (!closes) {
+      if (!after) return std::unexpected(error_at_peek(frame == '[' ? EOF_LIST : EOF_OBJECT));
+      if (accept_comma) {
+        return std::unexpected(
+            error_at_peek(frame == '[' ? EXPECTED_LIST_COMMA : EXPECTED_OBJECT_COMMA));
+      }
+      return frame;  // the first value of the container just opened
+    }
+    eat();
+    if (open.empty()) return std::nullopt;
+    frame = open.back();
+    open.pop_back();
+    accept_comma = true;
+  }
+}
+
+std::expected<void, JsonError> JsonReader::ignore_member_name() {
+  const auto quote = peek_after_whitespace();
+  if (!quote) return std::unexpected(error_at_peek(EOF_OBJECT));
+  if (*quote != '"') return std::unexpected(error_at_peek(KEY_MUST_BE_STRING));
+  eat();
+  if (auto key = ignore_string(); !key) return key;
+  const auto colon = peek_after_whitespace();
+  if (!colon) return std::unexpected(error_at_peek(EOF_OBJECT));
+  if (*colon != ':') return std::unexpected(error_at_peek(EXPECTED_COLON));
+  eat();
+  return {};
 }
 
 JsonError JsonReader::invalid_type(std::string_view expected) {

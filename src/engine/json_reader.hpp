@@ -74,6 +74,14 @@ class JsonReader {
   std::expected<std::uint16_t, JsonError> decode_hex_escape();
   std::expected<void, JsonError> ignore_string();
   std::expected<void, JsonError> ignore_number();
+  // ignore_value's steps: a scalar skipped or a container opened (true); the containers that
+  // end after a value, giving the one the next value stands in (none: the whole value ended);
+  // a member's name and colon.
+  std::expected<bool, JsonError> ignore_scalar_or_open(char next);
+  std::expected<std::optional<char>, JsonError> close_ended_containers(char frame,
+                                                                       bool accept_comma,
+                                                                       std::string& open);
+  std::expected<void, JsonError> ignore_member_name();
 
   std::string_view text_;
   std::size_t index_ = 0;
