@@ -20,6 +20,7 @@
 #include "os/process.hpp"
 #include "os/system_tool.hpp"
 #include "tests/windows/registry.hpp"
+#include "tests/windows/settings_file.hpp"
 #include "tests/windows/user_folders.hpp"
 #include "tests/windows/win_support.hpp"
 
@@ -28,23 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string KEY(engine::UNINSTALL_KEY);
-
-// Doubles backslashes and quotes for a JSON string.
-void store_install_dir(const std::string& folder) {
-  const auto config = shell::config_path();
-  ASSERT_TRUE(os::create_folders(config.parent_path()));
-  ASSERT_TRUE(
-      os::write_file(config, "{\n  \"installDir\": \"" + win_test::json_text(folder) + "\"\n}"));
-}
-
-// The removal runs detached; a loaded machine may take long to start cmd under Wine.
-bool gone_within_a_minute(const fs::path& folder) {
-  for (int i = 0; i < 600; ++i) {
-    if (!fs::exists(folder)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return false;
-}
 
 // What a folder holds, by name: a removal, even a partial one, changes it.
 std::set<fs::path> entries(const fs::path& folder) {
@@ -101,7 +85,7 @@ TEST_F(WindowsUninstall, RemovesShortcutEntrySettingsAndFolder) {
   const auto folder = user.base() / L"Nolt Kurulum \u00fc";
   ASSERT_TRUE(os::create_folders(folder / L"sub"));
   ASSERT_TRUE(os::write_file(folder / L"sub\\Nolt.exe", "x"));
-  store_install_dir(win_test::utf8(folder));
+  win_test::store_install_dir(win_test::utf8(folder));
   ASSERT_EQ(engine::desktop_shortcut_path().parent_path(), user.desktop());
   ASSERT_TRUE(os::write_file(engine::desktop_shortcut_path(), "shortcut"));
   ASSERT_TRUE(win_test::reg_set(KEY, "DisplayName", "Nolt"));
@@ -110,7 +94,7 @@ TEST_F(WindowsUninstall, RemovesShortcutEntrySettingsAndFolder) {
   EXPECT_FALSE(fs::exists(engine::desktop_shortcut_path()));
   EXPECT_FALSE(fs::exists(shell::config_path()));
   EXPECT_FALSE(win_test::reg_key_exists(KEY));
-  EXPECT_TRUE(gone_within_a_minute(folder));
+  EXPECT_TRUE(win_test::gone_within_a_minute(folder));
   EXPECT_TRUE(fs::is_directory(user.base()));
 }
 
@@ -135,7 +119,7 @@ TEST_F(WindowsUninstall, PercentNamesAreNotExpandedByCmd) {
   ASSERT_TRUE(home);
   const auto profile_before = entries(*home);
   ASSERT_FALSE(profile_before.empty());
-  store_install_dir(win_test::utf8(folder));
+  win_test::store_install_dir(win_test::utf8(folder));
 
   EXPECT_EQ(win_test::run_uninstall(), 0);
   if (cmd_expands_values_again()) {
@@ -144,7 +128,7 @@ TEST_F(WindowsUninstall, PercentNamesAreNotExpandedByCmd) {
     EXPECT_EQ(entries(*home), profile_before);
     GTEST_SKIP() << "this cmd expands a variable's value again (Wine); Windows' does not";
   }
-  EXPECT_TRUE(gone_within_a_minute(folder));
+  EXPECT_TRUE(win_test::gone_within_a_minute(folder));
   EXPECT_EQ(entries(*home), profile_before);
 }
 
@@ -204,13 +188,13 @@ TEST_F(WindowsUninstall, KnownFoldersAreKeptHoweverTheyAreNamed) {
 
   for (const auto& c : cases) {
     SCOPED_TRACE(win_test::utf8(c.install_dir));
-    store_install_dir(win_test::utf8(c.install_dir));
+    win_test::store_install_dir(win_test::utf8(c.install_dir));
     EXPECT_EQ(win_test::run_uninstall(), 0);
     EXPECT_FALSE(fs::exists(shell::config_path()));  // the mode did run
   }
   for (const auto& c : cases) {
     if (!c.kept) {
-      EXPECT_TRUE(gone_within_a_minute(c.install_dir)) << win_test::utf8(c.install_dir);
+      EXPECT_TRUE(win_test::gone_within_a_minute(c.install_dir)) << win_test::utf8(c.install_dir);
     }
   }
   // Nothing is started for the kept ones; a removal, had one started, is done by now.
