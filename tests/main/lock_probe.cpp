@@ -12,14 +12,17 @@ int main(int argc, char** argv) {
   if (argc != 3) return 2;
   const std::filesystem::path go = argv[1];
   const std::filesystem::path done = argv[2];
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto start = std::chrono::steady_clock::now();
   while (!std::filesystem::exists(go)) {
-    if (std::chrono::steady_clock::now() > deadline) return 2;
+    if (std::chrono::steady_clock::now() > start + std::chrono::seconds(20)) return 2;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   const auto lock = shell::acquire_instance_lock();
   if (!lock) return 3;
-  while (!std::filesystem::exists(done) && std::chrono::steady_clock::now() < deadline) {
+  // Held until the test has heard from every other copy, however slow the machine: releasing
+  // early would let a late copy in and look like a second winner. The limit only ends an orphan.
+  while (!std::filesystem::exists(done) &&
+         std::chrono::steady_clock::now() < start + std::chrono::minutes(10)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   shell::release_instance_lock(*lock);

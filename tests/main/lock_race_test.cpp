@@ -21,6 +21,7 @@ struct RaceResult {
   int acquired = 0;
   int refused = 0;
   int broken = 0;
+  bool all_heard = false;  // every copy but the winner ended while the winner still held the lock
 };
 
 // Starts the copies of the lock probe at one moment; the winner holds the lock until every other
@@ -51,21 +52,24 @@ RaceResult race(const shell_test::UserEnv& user, int copies) {
   }
   std::this_thread::sleep_for(300ms);
   std::ofstream(go) << "go";
-  // Generous: twenty processes and their tasklist runs on a loaded machine.
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  // The winner holds the lock until every other copy has ended, so that none can come in after
+  // it; generous, since twenty processes and their tasklist runs crawl on a loaded machine.
+  const auto deadline = std::chrono::steady_clock::now() + 5min;
   while (refused.load() + broken.load() < copies - 1 &&
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(10ms);
   }
+  const bool all_heard = refused.load() + broken.load() >= copies - 1;
   std::ofstream(done) << "done";
   for (auto& thread : threads) thread.join();
-  return {acquired.load(), refused.load(), broken.load()};
+  return {acquired.load(), refused.load(), broken.load(), all_heard};
 }
 
 // Twenty copies started at the same moment: the exclusive create lets exactly one in.
 TEST_F(LockTest, RaceOfTwentyProcessesHasOneWinner) {
   add_live_tasklist();
   const auto result = race(user, 20);
+  ASSERT_TRUE(result.all_heard) << "copies still running after five minutes";
   EXPECT_EQ(result.acquired, 1);
   EXPECT_EQ(result.refused, 19);
   EXPECT_EQ(result.broken, 0);
@@ -80,6 +84,7 @@ void expect_one_winner_over(LockTest& test, const std::string& content, std::chr
     SCOPED_TRACE("round " + std::to_string(round));
     test.write_lock(content, age);
     const auto result = race(test.user, 20);
+    ASSERT_TRUE(result.all_heard) << "copies still running after five minutes";
     EXPECT_EQ(result.acquired, 1);
     EXPECT_EQ(result.refused, 19);
     EXPECT_EQ(result.broken, 0);
