@@ -69,7 +69,7 @@ std::expected<std::unique_ptr<TlsStream>, TransportError> open_tls_connection(
         failed == asio::error::timed_out ? "connection timed out" : error_cause(failed);
     return std::unexpected(TransportError{ErrorKind::connection_failed, "Connect error", cause});
   }
-  return start_tls(std::move(socket), **context, host);
+  return start_tls(std::move(socket), *context, host);
 }
 
 }  // namespace net

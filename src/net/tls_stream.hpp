@@ -87,9 +87,11 @@ class TlsStream {
   std::vector<char> gathered_;
 };
 
-// The handshake over a connected socket, checked against the context's roots and the host.
+// The handshake over a connected socket, checked against the context's roots and the host. The
+// stream keeps the context alive: a later handshake on the connection checks against it again.
 std::expected<std::unique_ptr<TlsStream>, TransportError> start_tls(
-    std::unique_ptr<CancellableSocket> socket, TlsContext& context, const Host& host);
+    std::unique_ptr<CancellableSocket> socket, std::shared_ptr<TlsContext> context,
+    const Host& host);
 
 // The host as DNS and certificates know it: no brackets around IPv6, no trailing root dot.
 std::string bare_host(const Host& host);

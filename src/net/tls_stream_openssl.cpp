@@ -108,8 +108,9 @@ class TlsContext {
 
 class TlsStream::Impl {
  public:
-  Impl(std::unique_ptr<CancellableSocket> socket, std::unique_ptr<SSL, SessionFree> session)
-      : socket_(std::move(socket)), session_(std::move(session)) {}
+  Impl(std::shared_ptr<TlsContext> context, std::unique_ptr<CancellableSocket> socket,
+       std::unique_ptr<SSL, SessionFree> session)
+      : context_(std::move(context)), socket_(std::move(socket)), session_(std::move(session)) {}
 
   SSL* session() const { return session_.get(); }
   error_code handshake();
@@ -120,6 +121,9 @@ class TlsStream::Impl {
   // After a call that did not finish: waits as OpenSSL asks, or gives the failure.
   std::optional<error_code> wait_or_fail(int result);
 
+  // Outlives the session: a renegotiation checks the chain through the context's store, which
+  // asks the context's roots.
+  std::shared_ptr<TlsContext> context_;
   std::unique_ptr<CancellableSocket> socket_;
   std::unique_ptr<SSL, SessionFree> session_;
   // A failure met after bytes were read; reported by the next read, after those bytes.
@@ -238,7 +242,8 @@ std::size_t TlsStream::write_some(asio::const_buffer buffer, error_code& error) 
 }
 
 std::expected<std::unique_ptr<TlsStream>, TransportError> start_tls(
-    std::unique_ptr<CancellableSocket> socket, TlsContext& context, const Host& host) {
+    std::unique_ptr<CancellableSocket> socket, std::shared_ptr<TlsContext> context,
+    const Host& host) {
   auto failed = [](std::string cause) {
     return std::unexpected(TransportError{ErrorKind::connection_failed,
                                           "tls connection init failed", std::move(cause)});
@@ -248,7 +253,7 @@ std::expected<std::unique_ptr<TlsStream>, TransportError> start_tls(
   boost::system::error_code ignored;
   socket->lowest_layer().set_option(tcp::no_delay(true), ignored);
   const int descriptor = socket->lowest_layer().native_handle();
-  std::unique_ptr<SSL, SessionFree> native(SSL_new(context.native.get()));
+  std::unique_ptr<SSL, SessionFree> native(SSL_new(context->native.get()));
   BIO* reader = native ? BIO_new_socket(descriptor, BIO_NOCLOSE) : nullptr;
   BIO* writer = reader != nullptr ? BIO_new(socket_writer_method()) : nullptr;
   if (writer == nullptr) {
@@ -275,7 +280,8 @@ std::expected<std::unique_ptr<TlsStream>, TransportError> start_tls(
 
   std::unique_ptr<TlsStream::Impl> impl;
   try {
-    impl = std::make_unique<TlsStream::Impl>(std::move(socket), std::move(native));
+    impl =
+        std::make_unique<TlsStream::Impl>(std::move(context), std::move(socket), std::move(native));
   } catch (const std::exception& failure) {
     return failed(failure.what());
   }

@@ -410,7 +410,8 @@ std::size_t TlsStream::write_some(asio::const_buffer buffer, error_code& error) 
 }
 
 std::expected<std::unique_ptr<TlsStream>, TransportError> start_tls(
-    std::unique_ptr<CancellableSocket> socket, TlsContext& context, const Host& host) {
+    std::unique_ptr<CancellableSocket> socket, std::shared_ptr<TlsContext> context,
+    const Host& host) {
   auto failed = [](std::string cause) {
     return std::unexpected(TransportError{ErrorKind::connection_failed,
                                           "tls connection init failed", std::move(cause)});
@@ -421,7 +422,7 @@ std::expected<std::unique_ptr<TlsStream>, TransportError> start_tls(
   } catch (const std::exception& failure) {
     return failed(failure.what());
   }
-  if (auto refusal = impl->handshake(host, context.trust)) return failed(std::move(*refusal));
+  if (auto refusal = impl->handshake(host, context->trust)) return failed(std::move(*refusal));
   return std::make_unique<TlsStream>(std::move(impl));
 }
 
