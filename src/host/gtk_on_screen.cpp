@@ -41,7 +41,11 @@ GdkPixbuf* read_screen(const Runtime& runtime) {
   gtk_widget_get_allocation(view, &area);
   GdkWindow* surface = gtk_widget_get_window(view);
   if (surface == nullptr || area.width <= 0 || area.height <= 0) return nullptr;
-  return gdk_pixbuf_get_from_window(surface, area.x, area.y, area.width, area.height);
+  // A view with a window of its own starts at that window's origin; the allocation is where the
+  // window sits in its parent.
+  const bool own_window = gtk_widget_get_has_window(view);
+  return gdk_pixbuf_get_from_window(surface, own_window ? 0 : area.x, own_window ? 0 : area.y,
+                                    area.width, area.height);
 }
 
 // Whether the screen shows the page as its own rendering has it: the two may differ only where
