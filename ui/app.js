@@ -141,9 +141,9 @@
     s.phase = "countdown";
     el.hint.textContent = HINT_AUTO;
     setPill("idle", "Birazdan başlıyor");
-    const wait = (screenWait = shown);
-    wait.then(() => {
-      if (screenWait !== wait) return;
+    screenWait = shown;
+    shown.then(() => {
+      if (screenWait !== shown) return;
       screenWait = null;
       if (s.phase === "countdown") beginCount();
     });

@@ -134,9 +134,6 @@ GObjectPtr<WebKitWebContext> make_web_context(const AppContext& context);
 bool automation_requested(const std::vector<std::string>& args);
 void enable_automation(WebKitWebContext* web_context, Runtime& runtime);
 
-// Sizes the page area by the zoom the web view gives the page, and follows changes of it.
-void size_page_area(Runtime& runtime);
-
 // Answers the page once what it has drawn so far is on the screen; the draws of the web view are
 // watched from when it is created until the window is detached.
 void watch_page_draws(Runtime& runtime);

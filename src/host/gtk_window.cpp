@@ -142,12 +142,6 @@ double text_scale(GtkWidget* widget) {
   return resolution > 0 ? resolution / 96.0 : 1.0;
 }
 
-void on_resolution_changed(GdkScreen*, GParamSpec*, gpointer data) {
-  size_page_area(*static_cast<Runtime*>(data));
-}
-
-}  // namespace
-
 // The page gets the configured size in CSS pixels at every scale; a window that cannot be resized
 // takes its size from the page area.
 void size_page_area(Runtime& runtime) {
@@ -158,11 +152,13 @@ void size_page_area(Runtime& runtime) {
   const auto height = static_cast<gint>(std::lround(config.height * scale));
   gtk_window_set_default_size(runtime.window, width, height);
   gtk_widget_set_size_request(web_view, width, height);
-  GdkScreen* screen = gtk_widget_get_screen(web_view);
-  if (g_signal_handler_find(screen, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, &runtime) == 0) {
-    g_signal_connect(screen, "notify::resolution", G_CALLBACK(on_resolution_changed), &runtime);
-  }
 }
+
+void on_resolution_changed(GdkScreen*, GParamSpec*, gpointer data) {
+  size_page_area(*static_cast<Runtime*>(data));
+}
+
+}  // namespace
 
 GtkWindow* detach_window(Runtime& runtime) {
   GtkWindow* window = runtime.window;
@@ -223,6 +219,9 @@ std::expected<void, std::string> create_main_window(Runtime& runtime,
   if (context.default_window_icon) set_icon(runtime.window, *context.default_window_icon);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(web_view));
   size_page_area(runtime);
+  // The zoom follows the screen's resolution, so the size follows it too.
+  g_signal_connect(gtk_widget_get_screen(GTK_WIDGET(web_view)), "notify::resolution",
+                   G_CALLBACK(on_resolution_changed), &runtime);
   watch_page_draws(runtime);
   hold_first_frame_for_tests(runtime);
 

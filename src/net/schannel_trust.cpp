@@ -5,8 +5,9 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
-#include <utility>
 #include <vector>
+
+#include "os/handle_win32.hpp"
 
 namespace net {
 namespace {
@@ -45,10 +46,6 @@ struct ChainFree {
 };
 using Chain = std::unique_ptr<const CERT_CHAIN_CONTEXT, ChainFree>;
 
-struct LocalMemoryFree {
-  void operator()(void* memory) const { LocalFree(memory); }
-};
-
 // The address of an IP host in network order: 4 or 16 bytes.
 std::optional<std::vector<BYTE>> host_address(const Host& host) {
   if (host.kind == HostKind::ipv4) {
@@ -79,7 +76,7 @@ bool matches_address(PCCERT_CONTEXT server, const Host& host) {
                            &size)) {
     return false;
   }
-  const std::unique_ptr<CERT_ALT_NAME_INFO, LocalMemoryFree> owned(names);
+  const std::unique_ptr<CERT_ALT_NAME_INFO, os::LocalMemoryFree> owned(names);
   bool found = false;
   for (DWORD i = 0; i < names->cAltEntry && !found; ++i) {
     const CERT_ALT_NAME_ENTRY& entry = names->rgAltEntry[i];

@@ -135,12 +135,17 @@ class Parser {
       case State::authority:
         return authority_step(c);
       case State::host:
-      case State::port:
         return host_step(c);
+      case State::port:
+        return port_step(c);
       case State::file:
+        file_start_step(c);
+        return std::nullopt;
       case State::file_slash:
+        file_slash_step(c);
+        return std::nullopt;
       case State::file_host:
-        return file_step(c);
+        return file_host_step(c);
       case State::path_start:
       case State::path:
       case State::opaque_path:
@@ -320,7 +325,6 @@ class Parser {
   }
 
   std::optional<UrlError> host_step(int c) {
-    if (state_ == State::port) return port_step(c);
     if (c == ':' && !inside_brackets_) {
       if (buffer_.empty()) return EMPTY_HOST;
       if (auto failure = take_host()) return failure;
@@ -368,17 +372,6 @@ class Parser {
     }
     state_ = State::path_start;
     --pointer_;
-    return std::nullopt;
-  }
-
-  std::optional<UrlError> file_step(int c) {
-    if (state_ == State::file) {
-      file_start_step(c);
-    } else if (state_ == State::file_slash) {
-      file_slash_step(c);
-    } else {
-      return file_host_step(c);
-    }
     return std::nullopt;
   }
 

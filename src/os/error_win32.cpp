@@ -3,16 +3,10 @@
 #include <memory>
 
 #include "os/error.hpp"
+#include "os/handle_win32.hpp"
 #include "os/utf16_win32.hpp"
 
 namespace os {
-namespace {
-
-struct LocalMemoryFree {
-  void operator()(wchar_t* memory) const { ::LocalFree(memory); }
-};
-
-}  // namespace
 
 // Windows words the code in the user's language, ending in a line break that is dropped here.
 std::string system_error_text(int error_number) {

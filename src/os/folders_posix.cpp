@@ -27,14 +27,22 @@ std::expected<std::filesystem::path, std::string> home_subfolder(const char* var
   return *home / relative;
 }
 
-// The value of XDG_<key>_DIR in user-dirs.dirs: "$HOME/..." or an absolute path in quotes.
-std::optional<std::filesystem::path> user_dir_from_file(const std::filesystem::path& file,
-                                                        const std::string& key,
-                                                        const std::filesystem::path& home) {
-  std::ifstream in(file);
-  std::string line;
+// The lines of user-dirs.dirs in the Roaming folder; none when it cannot be read.
+std::vector<std::string> user_dirs_lines() {
+  std::vector<std::string> lines;
+  const auto config = roaming_app_data_dir();
+  if (!config) return lines;
+  std::ifstream in(*config / "user-dirs.dirs");
+  for (std::string line; std::getline(in, line);) lines.push_back(std::move(line));
+  return lines;
+}
+
+// The value of XDG_<key>_DIR among those lines: "$HOME/..." or an absolute path in quotes.
+std::optional<std::filesystem::path> listed_user_dir(const std::vector<std::string>& lines,
+                                                     const std::string& key,
+                                                     const std::filesystem::path& home) {
   const std::string prefix = "XDG_" + key + "_DIR=\"";
-  while (std::getline(in, line)) {
+  for (const std::string& line : lines) {
     if (!line.starts_with(prefix) || line.size() < prefix.size() + 1 || line.back() != '"') {
       continue;
     }
@@ -46,16 +54,15 @@ std::optional<std::filesystem::path> user_dir_from_file(const std::filesystem::p
   return std::nullopt;
 }
 
-// An XDG user folder: $XDG_<key>_DIR, then user-dirs.dirs in the Roaming folder, else the home
-// folder joined with its usual name.
+// An XDG user folder: $XDG_<key>_DIR, then the lines of user-dirs.dirs, else the home folder
+// joined with its usual name.
 std::expected<std::filesystem::path, std::string> user_dir(const std::string& key,
-                                                           const char* usual_name) {
+                                                           const char* usual_name,
+                                                           const std::vector<std::string>& lines) {
   if (auto set = absolute_env(("XDG_" + key + "_DIR").c_str())) return *set;
   auto home = home_dir();
   if (!home) return std::unexpected(home.error());
-  if (auto config = roaming_app_data_dir()) {
-    if (auto listed = user_dir_from_file(*config / "user-dirs.dirs", key, *home)) return *listed;
-  }
+  if (auto listed = listed_user_dir(lines, key, *home)) return *listed;
   return *home / usual_name;
 }
 
@@ -83,7 +90,7 @@ std::expected<std::filesystem::path, std::string> local_app_data_dir() {
 }
 
 std::expected<std::filesystem::path, std::string> desktop_dir() {
-  return user_dir("DESKTOP", "Desktop");
+  return user_dir("DESKTOP", "Desktop", user_dirs_lines());
 }
 
 std::vector<std::filesystem::path> known_folders() {
@@ -96,8 +103,9 @@ std::vector<std::filesystem::path> known_folders() {
       {"MUSIC", "Music"},         {"PICTURES", "Pictures"},   {"VIDEOS", "Videos"},
       {"TEMPLATES", "Templates"}, {"PUBLICSHARE", "Public"},
   };
+  const std::vector<std::string> lines = user_dirs_lines();  // read once for all eight
   for (const auto& [key, usual_name] : user_folders) {
-    if (auto folder = user_dir(key, usual_name)) folders.push_back(*folder);
+    if (auto folder = user_dir(key, usual_name, lines)) folders.push_back(*folder);
   }
   return folders;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "os/ascii_text.hpp"
 #include "os/path_names.hpp"
 #include "os/utf16_win32.hpp"
 
@@ -11,11 +12,7 @@ namespace os {
 std::string path_name_key(std::string_view name) {
   const bool ascii = std::all_of(name.begin(), name.end(),
                                  [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (ascii) {
-    std::string key(name);
-    for (char& c : key) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    return key;
-  }
+  if (ascii) return ascii_uppercase(name);
   const std::wstring wide = to_utf16(name);
   const int size = static_cast<int>(wide.size());
   const int needed = ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.data(), size,

@@ -11,24 +11,11 @@
 #include <memory>
 
 #include "os/handle_win32.hpp"
+#include "os/utf16_win32.hpp"
 #include "tools/standins/process_table.hpp"
 
 namespace standins {
 namespace {
-
-std::string narrow(std::wstring_view wide) {
-  if (wide.empty()) return {};
-  const int length = static_cast<int>(wide.size());
-  const int needed =
-      ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<std::size_t>(needed), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, text.data(), needed, nullptr, nullptr);
-  return text;
-}
-
-struct LocalMemoryFree {
-  void operator()(wchar_t** memory) const { ::LocalFree(memory); }
-};
 
 // The working set in KiB, 0 when the process cannot be asked.
 std::uint64_t working_set_kib(std::uint32_t pid) {
@@ -54,7 +41,7 @@ std::vector<ProcessEntry> list_processes() {
     ProcessEntry listed;
     listed.pid = entry.th32ProcessID;
     listed.parent = entry.th32ParentProcessID;
-    listed.comm = narrow(entry.szExeFile);
+    listed.comm = os::to_utf8(entry.szExeFile);
     listed.rss_kib = working_set_kib(entry.th32ProcessID);
     entries.push_back(std::move(listed));
   }
@@ -70,11 +57,11 @@ std::vector<std::string> utf8_arguments(int /*argc*/, char** /*argv*/) {
   (void)::_setmode(::_fileno(stdout), _O_BINARY);
   (void)::_setmode(::_fileno(stderr), _O_BINARY);
   int count = 0;
-  const std::unique_ptr<wchar_t*, LocalMemoryFree> wide(
+  const std::unique_ptr<wchar_t*, os::LocalMemoryFree> wide(
       ::CommandLineToArgvW(::GetCommandLineW(), &count));
   std::vector<std::string> args;
   if (!wide) return args;
-  for (int i = 0; i < count; ++i) args.push_back(narrow(wide.get()[i]));
+  for (int i = 0; i < count; ++i) args.push_back(os::to_utf8(wide.get()[i]));
   return args;
 }
 

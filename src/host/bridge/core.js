@@ -9,6 +9,12 @@
   if (!channel) return;
 
   // Every answer comes back as a JSON text {ok, value} or {ok: false, error}.
+  const post = (message) => channel.postMessage(message).then((reply) => {
+    const answer = JSON.parse(reply);
+    if (!answer.ok) throw answer.error;
+    return answer.value;
+  });
+
   const invoke = (command, args) => {
     let message;
     try {
@@ -16,11 +22,7 @@
     } catch (error) {
       return Promise.reject(String(error));
     }
-    return channel.postMessage(message).then((reply) => {
-      const answer = JSON.parse(reply);
-      if (!answer.ok) throw answer.error;
-      return answer.value;
-    });
+    return post(message);
   };
 
   const listeners = new Map();
@@ -72,11 +74,8 @@
     show();
     requestAnimationFrame(() => requestAnimationFrame(resolve));
   })
-    .then(() => channel.postMessage(JSON.stringify({ plumbing: 'on_screen' })))
-    .then((reply) => {
-      const answer = JSON.parse(reply);
-      if (!answer.ok) throw answer.error;
-    });
+    .then(() => post(JSON.stringify({ plumbing: 'on_screen' })))
+    .then(() => {});
 
   Object.defineProperty(window, 'noltBridge', {
     value: { invoke, listen, closeWindow, onScreen },
