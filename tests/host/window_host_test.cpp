@@ -195,6 +195,7 @@ class WindowHostTest : public ::testing::Test {
     std::thread watchdog;
     std::thread ticker;
     std::atomic<bool> flooding = true;
+    guint draw_hold = 0;  // a hold still pending when the run ends must not outlive outcome
 
     host->register_folder_dialog();
     host->set_command_handler([&](host::Call& call) {
@@ -234,24 +235,31 @@ class WindowHostTest : public ::testing::Test {
           GtkWidget* web_view;
           gulong handler;
           gint64* released_at;
+          guint* source;
         };
-        GtkWidget* web_view = gtk_bin_get_child(GTK_BIN(main_window()));
+        GtkWidget* web_view = GTK_WIDGET(g_object_ref(gtk_bin_get_child(GTK_BIN(main_window()))));
         auto* hold =
             new Hold{web_view,
                      g_signal_connect(
                          web_view, "draw",
                          G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer) { return TRUE; }), nullptr),
-                     &outcome.draws_released_at};
-        g_timeout_add_full(
+                     &outcome.draws_released_at, &draw_hold};
+        draw_hold = g_timeout_add_full(
             G_PRIORITY_DEFAULT, std::stoi(call.string_arg("ms").value_or("0")),
             [](gpointer data) -> gboolean {
               auto* held = static_cast<Hold*>(data);
               g_signal_handler_disconnect(held->web_view, held->handler);
               gtk_widget_queue_draw(held->web_view);
               *held->released_at = now_us();
+              *held->source = 0;
               return G_SOURCE_REMOVE;
             },
-            hold, [](gpointer data) { delete static_cast<Hold*>(data); });
+            hold,
+            [](gpointer data) {
+              auto* held = static_cast<Hold*>(data);
+              g_object_unref(held->web_view);
+              delete held;
+            });
         call.resolve(nullptr);
       } else if (command == "answer_dialog") {
         outcome.dialog_titles.emplace_back();
@@ -306,6 +314,7 @@ class WindowHostTest : public ::testing::Test {
     EXPECT_TRUE(built.has_value()) << (built ? "" : built.error());
     if (!built) return outcome;
     outcome.exit_code = host->run({"host-test"});
+    if (draw_hold != 0) g_source_remove(draw_hold);
     flooding = false;
     outcome.exit_hook_before_return = outcome.exit_hook_ran;
     {

@@ -426,10 +426,9 @@ TEST(HttpClientTls, BuiltInRootsDoNotTrustTheTestCa) {
   HttpsServer server;
   server.on("/", ts::text(200, "x"));
   EXPECT_FALSE(builtin_roots_der().empty());
-  EXPECT_EQ(fetch(server.url("/"), builtin_roots()),
-            "error: " + server.url("/") +
-                ": Connection Failed: tls connection init failed: certificate verify failed: "
-                "unable to get local issuer certificate");
+  EXPECT_EQ(fetch(server.url("/"), builtin_roots()), "error: " + server.url("/") +
+                                                         ts::TLS_REFUSAL_PREFIX +
+                                                         "unable to get local issuer certificate");
 }
 
 TEST(PemCertificates, EachWholeBase64BlockInOrder) {

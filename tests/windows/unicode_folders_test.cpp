@@ -14,6 +14,7 @@
 #include "os/process.hpp"
 #include "os/self.hpp"
 #include "tests/windows/registry.hpp"
+#include "tests/windows/settings_file.hpp"
 #include "tests/windows/user_folders.hpp"
 #include "tests/windows/win_support.hpp"
 
@@ -42,30 +43,21 @@ TEST_F(UnicodeShellFolders, UninstallFindsSettingsAndShortcutThere) {
   const auto config = roaming_ / L"NoltBootstrapper\\config.json";
   const auto shortcut = desktop_ / L"Nolt.lnk";
   const auto install = base_ / L"Kurulum \u011f\u015f";
-  std::filesystem::create_directories(config.parent_path());
   std::filesystem::create_directories(install);
   ASSERT_TRUE(os::write_file(install / L"Nolt.exe", "x"));
-  ASSERT_TRUE(os::write_file(
-      config, "{\n  \"installDir\": \"" + win_test::json_text(win_test::utf8(install)) + "\"\n}"));
+  win_test::store_install_dir(win_test::utf8(install));
   ASSERT_TRUE(os::write_file(shortcut, "shortcut"));
 
   EXPECT_EQ(win_test::run_uninstall(), 0);
   EXPECT_FALSE(std::filesystem::exists(config));
   EXPECT_FALSE(std::filesystem::exists(shortcut));
-  // The removal runs detached; a loaded machine may take long to start cmd under Wine.
-  for (int i = 0; i < 600 && std::filesystem::exists(install); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  EXPECT_FALSE(std::filesystem::exists(install));
+  EXPECT_TRUE(win_test::gone_within_a_minute(install));
 }
 
 TEST_F(UnicodeShellFolders, ANonAsciiDesktopIsStillProtected) {
-  const auto config = roaming_ / L"NoltBootstrapper\\config.json";
-  std::filesystem::create_directories(config.parent_path());
   const auto sentinel = desktop_ / L"kalacak.txt";
   ASSERT_TRUE(os::write_file(sentinel, "keep"));
-  ASSERT_TRUE(os::write_file(
-      config, "{\n  \"installDir\": \"" + win_test::json_text(win_test::utf8(desktop_)) + "\"\n}"));
+  win_test::store_install_dir(win_test::utf8(desktop_));
   EXPECT_EQ(win_test::run_uninstall(), 0);
   // Nothing is started for it; a removal, had one started, would be done well within this.
   std::this_thread::sleep_for(std::chrono::seconds(3));

@@ -11,7 +11,6 @@
 #include "os/path_text.hpp"
 #include "os/process.hpp"
 #include "os/self.hpp"
-#include "os/system_tool.hpp"
 
 namespace win_test {
 
@@ -43,18 +42,6 @@ std::filesystem::path own_folder() {
 }
 
 std::string utf8(const std::filesystem::path& path) { return os::path_utf8(path); }
-
-ToolRun run_tool(const std::string& command_line) {
-  os::Launch launch;
-  launch.program = os::system_tool_program(os::SystemTool::cmd).value();
-  launch.args = {"/C", command_line};
-  launch.in = os::Stream::null_device;
-  launch.out = os::Stream::capture;
-  launch.err = os::Stream::capture;
-  auto run = os::run_and_wait(launch);
-  if (!run) return {};
-  return {run->status.code, run->out + run->err};
-}
 
 int run_uninstall() {
   return run_uninstall(own_folder() / L"nolt-bootstrapper.exe", std::filesystem::current_path());

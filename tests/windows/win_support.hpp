@@ -28,13 +28,6 @@ std::filesystem::path own_folder();
 
 std::string utf8(const std::filesystem::path& path);
 
-// Runs a command line through the system's cmd and returns its output and exit code.
-struct ToolRun {
-  int code = -1;
-  std::string out;
-};
-ToolRun run_tool(const std::string& command_line);
-
 // Runs the Windows-built program with "--uninstall" and returns its exit code, -1 if it could
 // not start; by default nolt-bootstrapper.exe, in this program's working folder.
 int run_uninstall();
