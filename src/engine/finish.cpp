@@ -5,6 +5,7 @@
 #include "engine/run.hpp"
 #include "engine/shortcut.hpp"
 #include "os/files.hpp"
+#include "os/path_names.hpp"
 #include "os/path_text.hpp"
 #include "os/self.hpp"
 
@@ -26,7 +27,7 @@ void install_copy(const std::filesystem::path& own_path, const std::filesystem::
 void finish_install(const std::filesystem::path& install_dir,
                     const std::expected<std::filesystem::path, std::string>& own_path) {
   const std::filesystem::path target = os::join_name(install_dir, INSTALLED_COPY_NAME);
-  if (own_path && !same_path(os::path_utf8(*own_path), os::path_utf8(target)) &&
+  if (own_path && !os::same_path(*own_path, target) &&
       file_extension(os::path_utf8(own_path->filename())) == std::string_view("exe")) {
     install_copy(*own_path, target);
   }

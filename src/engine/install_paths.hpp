@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "os/path_names.hpp"
+
 namespace engine {
 
 // The part of a file name after its last "."; none when there is no "." or the only one leads.
@@ -47,11 +49,6 @@ std::filesystem::path free_temporary_path(const std::filesystem::path& local,
 // A manifest path must stay inside the install folder: no leading separator, no ":", no "..".
 bool is_allowed_manifest_path(std::string_view manifest_path);
 
-// U+0000 to U+001F or U+007F: no file name holds one, and a NUL would cut the path short.
-bool has_control_character(std::string_view text);
-
-// Component-wise comparison: "/" and "\" alike, empty and "." components skipped, drive letter
-// case ignored, names compared as this platform compares them (letter case ignored on Windows).
-bool same_path(std::string_view a, std::string_view b);
+using os::has_control_character;
 
 }  // namespace engine

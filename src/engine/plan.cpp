@@ -11,7 +11,7 @@ std::string escaped(std::string_view path) {
   std::string out;
   for (const char c : path) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
+    if (os::is_control_character(c)) {
       out += "\\u00";
       out += HEX[byte >> 4];
       out += HEX[byte & 0xF];

@@ -17,12 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using os::is_path_separator;
-
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-bool starts_with_drive(std::string_view text) {
-  return text.size() >= 2 && is_letter(text[0]) && text[1] == ':';
-}
+using os::starts_with_drive;
 
 // "\\?\" and "\\.\", with either separator.
 bool starts_with_device_prefix(std::string_view text) {
@@ -45,11 +40,6 @@ std::string windows_trimmed(std::string_view name, bool last) {
     while (!out.empty() && (out.back() == '.' || out.back() == ' ')) out.pop_back();
   }
   return out;
-}
-
-bool is_control(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte < 0x20 || byte == 0x7F;
 }
 
 // Absolute, links followed as far as the path exists, no trailing separator; empty when even
@@ -174,7 +164,7 @@ std::optional<std::string> lexical_folder(std::string_view folder, bool windows_
 }
 
 bool is_protected_folder(std::string_view folder) {
-  if (std::any_of(folder.begin(), folder.end(), is_control)) return true;
+  if (os::has_control_character(folder)) return true;
 
   // Every reading of the text that Windows or this system might take; any protected one refuses.
   std::vector<fs::path> readings;

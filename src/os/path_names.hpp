@@ -11,6 +11,24 @@ namespace os {
 
 constexpr bool is_path_separator(char c) { return c == '/' || c == '\\'; }
 
+// A letter and ":" at the start: a drive, whatever follows.
+constexpr bool starts_with_drive(std::string_view text) {
+  return text.size() >= 2 && text[1] == ':' &&
+         ((text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z'));
+}
+
+// U+0000 to U+001F or U+007F: no file name holds one, and a NUL would cut the path short.
+constexpr bool is_control_character(char c) {
+  return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+}
+
+constexpr bool has_control_character(std::string_view text) {
+  for (const char c : text) {
+    if (is_control_character(c)) return true;
+  }
+  return false;
+}
+
 // The names between separators, in order; empty ones (repeated or outer separators) dropped.
 std::vector<std::string_view> path_names(std::string_view text);
 
@@ -20,7 +38,15 @@ std::string path_name_key(std::string_view name);
 
 bool same_path_name(std::string_view a, std::string_view b);
 
-// True when outer is inner itself or a folder on the way to it, element by element.
+// The path as comparable pieces: the drive (its letter's case never counts), "/" when a
+// separator leads or else "", then each name's path_name_key. Either separator splits, and empty
+// and "." names are skipped, so repeated and trailing separators do not count.
+std::vector<std::string> path_key(const std::filesystem::path& path);
+
+// Paths compared piece by piece as path_key gives them; nothing is resolved.
+bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// True when outer is inner itself or a folder on the way to it, compared as same_path does.
 bool path_leads_to(const std::filesystem::path& outer, const std::filesystem::path& inner);
 
 }  // namespace os

@@ -86,33 +86,5 @@ TEST(ManifestPathRule, AcceptsOnlyPathsInsideTheInstallFolder) {
   }
 }
 
-TEST(ControlCharacter, FromU0000ToU001FAndU007F) {
-  for (const std::string& text : {std::string("x\0y", 3), std::string("a\tb"), std::string("\x1F"),
-                                  std::string("a\x7F"), std::string("\n")}) {
-    EXPECT_TRUE(has_control_character(text)) << text;
-  }
-  for (const char* text : {"bin/app.dll", " ~", "\xC2\x80", "\xE2\x80\xA8", ""}) {
-    EXPECT_FALSE(has_control_character(text)) << text;
-  }
-}
-
-TEST(SamePath, ComparesComponentsLikeWindows) {
-  const struct {
-    const char* a;
-    const char* b;
-    bool same;
-  } cases[] = {
-      {"/opt/nolt/Nolt Bootstrapper.exe", "/opt/nolt/Nolt Bootstrapper.exe", true},
-      {"/opt//nolt/./Nolt Bootstrapper.exe", "/opt/nolt/Nolt Bootstrapper.exe", true},
-      {"C:\\Apps\\Nolt\\x.exe", "c:/Apps/Nolt/x.exe", true},
-      {"C:\\Apps\\Nolt\\x.exe", "C:\\apps\\Nolt\\x.exe", false},
-      {"/opt/nolt/x.exe", "opt/nolt/x.exe", false},
-      {"/opt/nolt/x.exe", "/opt/nolt/x.exe/..", false},
-      {"/opt/nolt/x.exe/", "/opt/nolt/x.exe", true},
-      {"/opt/nolt/x.exe", "/opt/nolt/X.exe", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(same_path(c.a, c.b), c.same) << c.a << " vs " << c.b;
-}
-
 }  // namespace
 }  // namespace engine

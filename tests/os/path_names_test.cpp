@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "os/file_identity.hpp"
+#include "tests/support/path_cases.hpp"
 #include "tests/support/temp_folder.hpp"
 
 namespace {
@@ -30,11 +31,20 @@ TEST(PathNames, ComparedByteForByteHere) {
   EXPECT_TRUE(os::same_path_name("Desktop", "Desktop"));
   EXPECT_FALSE(os::same_path_name("Desktop", "DESKTOP"));
   EXPECT_NE(os::path_name_key("a"), os::path_name_key("A"));
-  EXPECT_TRUE(os::path_leads_to("/home/u", "/home/u/Desktop"));
-  EXPECT_TRUE(os::path_leads_to("/home/u", "/home/u"));
-  EXPECT_FALSE(os::path_leads_to("/home/u/Desktop", "/home/u"));
-  EXPECT_FALSE(os::path_leads_to("/home/U", "/home/u/Desktop"));
-  EXPECT_FALSE(os::path_leads_to("/home/us", "/home/u/Desktop"));
+}
+
+TEST(PathNames, PathsComparedAsThisPlatformDoes) {
+  test_support::check_path_cases(&test_support::PathCase::posix);
+}
+
+TEST(PathNames, ControlCharacterFromU0000ToU001FAndU007F) {
+  for (const std::string& text : {std::string("x\0y", 3), std::string("a\tb"), std::string("\x1F"),
+                                  std::string("a\x7F"), std::string("\n")}) {
+    EXPECT_TRUE(os::has_control_character(text)) << text;
+  }
+  for (const char* text : {"bin/app.dll", " ~", "\xC2\x80", "\xE2\x80\xA8", ""}) {
+    EXPECT_FALSE(os::has_control_character(text)) << text;
+  }
 }
 
 TEST(FileIdentity, SameThroughLinksDifferentOtherwise) {
