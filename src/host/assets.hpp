@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "host/asset_hash.hpp"
-#include "os/ascii_text.hpp"
+#include "os/percent_decode.hpp"
 
 namespace host {
 

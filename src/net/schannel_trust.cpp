@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "os/handle_win32.hpp"
+#include "os/local_memory_win32.hpp"
 
 namespace net {
 namespace {

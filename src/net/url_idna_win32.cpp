@@ -4,19 +4,10 @@
 #include <climits>
 
 #include "net/url_idna.hpp"
+#include "os/utf16_win32.hpp"
 
 namespace net {
 namespace {
-
-std::wstring widen(const std::string& utf8) {
-  const int length = static_cast<int>(utf8.size());
-  const int needed =
-      ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, nullptr, 0);
-  if (needed <= 0) return {};
-  std::wstring wide(static_cast<std::size_t>(needed), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, wide.data(), needed);
-  return wide;
-}
 
 // One call of IdnToAscii or IdnToUnicode; empty when it refuses.
 template <typename Convert>
@@ -56,9 +47,9 @@ bool is_sound_punycode(const std::string& label) {
 }  // namespace
 
 std::optional<std::string> idna_to_ascii(const std::string& domain) {
-  const std::wstring wide = widen(domain);
-  if (wide.empty()) return std::nullopt;
-  const auto ascii = lowered_ascii(convert(::IdnToAscii, wide));
+  const auto wide = os::to_utf16_exact(domain);
+  if (!wide || wide->empty()) return std::nullopt;
+  const auto ascii = lowered_ascii(convert(::IdnToAscii, *wide));
   if (!ascii || ascii->empty()) return std::nullopt;
   for (std::size_t start = 0; start <= ascii->size();) {
     const std::size_t dot = std::min(ascii->find('.', start), ascii->size());

@@ -1,9 +1,10 @@
 #pragma once
-// Byte-level helpers of the URL parser: percent-encoding and case.
+// Byte-level helpers of the URL parser: percent-encoding, percent-decoding and case.
 #include <string>
 #include <string_view>
 
 #include "os/ascii_text.hpp"
+#include "os/percent_decode.hpp"
 
 namespace net {
 

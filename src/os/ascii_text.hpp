@@ -1,5 +1,5 @@
 #pragma once
-// Byte-level text helpers shared by every layer: ASCII case and percent-decoding. ASCII only on
+// Byte-level text helpers shared by every layer: ASCII case and hex digits. ASCII only on
 // purpose: the C library's case functions follow the locale, and under a Turkish one "I" does not
 // lower-case to "i".
 #include <cstddef>
@@ -42,23 +42,6 @@ constexpr int hex_digit_value(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-// "%XX" becomes its byte; a "%" not followed by two hex digits stays as it is.
-inline std::string percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const int high = i + 2 < text.size() ? hex_digit_value(text[i + 1]) : -1;
-    const int low = i + 2 < text.size() ? hex_digit_value(text[i + 2]) : -1;
-    if (text[i] == '%' && high >= 0 && low >= 0) {
-      out += static_cast<char>(high * 16 + low);
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
 }
 
 }  // namespace os

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "os/error.hpp"
-#include "os/handle_win32.hpp"
+#include "os/local_memory_win32.hpp"
 #include "os/utf16_win32.hpp"
 
 namespace os {

@@ -3,7 +3,6 @@
 #include <expected>
 #include <filesystem>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace os {
@@ -23,9 +22,5 @@ std::expected<std::filesystem::path, std::string> home_dir();
 std::vector<std::filesystem::path> known_folders();
 // Per-user temp folder: $XDG_RUNTIME_DIR, else $TMPDIR, else /tmp.
 std::filesystem::path temp_dir();
-
-// Joins a folder text and a name the way this platform joins paths: a separator between them
-// unless the folder is empty or already ends with one; an empty folder gives the bare name.
-std::string join_path(std::string_view folder, std::string_view name);
 
 }  // namespace os

@@ -70,11 +70,4 @@ std::filesystem::path temp_dir() {
   return std::filesystem::path(std::wstring(buffer, length));
 }
 
-std::string join_path(std::string_view folder, std::string_view name) {
-  std::string joined(folder);
-  if (!joined.empty() && joined.back() != '\\' && joined.back() != '/') joined += '\\';
-  joined += name;
-  return joined;
-}
-
 }  // namespace os

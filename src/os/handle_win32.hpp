@@ -12,11 +12,6 @@ inline Handle adopt(HANDLE handle) {
   return Handle(reinterpret_cast<std::intptr_t>(handle));
 }
 
-// Frees what a Windows call allocated with LocalAlloc for its caller.
-struct LocalMemoryFree {
-  void operator()(void* memory) const { ::LocalFree(memory); }
-};
-
 // NULL for no handle: -1 would name the current process.
 inline HANDLE native(const Handle& handle) {
   return handle ? reinterpret_cast<HANDLE>(handle.get()) : nullptr;

@@ -3,14 +3,30 @@
 #include <utility>
 
 namespace os {
+namespace {
+
+// A separator between folder and name unless the folder is empty or already ends with one.
+template <typename Char>
+std::basic_string<Char> joined(std::basic_string<Char> folder, std::basic_string_view<Char> name) {
+  constexpr auto separator = static_cast<Char>(std::filesystem::path::preferred_separator);
+  if (!folder.empty() && folder.back() != Char('/') && folder.back() != separator) {
+    folder += separator;
+  }
+  folder += name;
+  return folder;
+}
+
+}  // namespace
+
+std::string join_path(std::string_view folder, std::string_view name) {
+  return joined(std::string(folder), name);
+}
 
 std::filesystem::path join_name(const std::filesystem::path& folder, std::string_view name) {
-  constexpr auto preferred = std::filesystem::path::preferred_separator;
   // Joined as native text: libstdc++'s path += splits a name with separators wrongly.
-  std::filesystem::path::string_type text = folder.native();
-  if (!text.empty() && text.back() != '/' && text.back() != preferred) text += preferred;
-  text += utf8_path(name).native();
-  return std::filesystem::path(std::move(text));
+  const auto native_name = utf8_path(name).native();
+  return std::filesystem::path(joined(
+      folder.native(), std::basic_string_view<std::filesystem::path::value_type>(native_name)));
 }
 
 }  // namespace os

@@ -18,8 +18,10 @@ std::string path_utf8(const std::filesystem::path& path);
 // UTF-8 fails with the system error text; on POSIX every text names a path.
 std::expected<std::filesystem::path, std::string> exact_utf8_path(std::string_view text);
 
-// The folder joined with a name as join_path joins texts: a separator between them unless the
-// folder is empty or already ends with one; an empty folder gives the bare name.
+// Joins a folder and a name the way this platform joins paths: its own separator between them
+// unless the folder is empty or already ends with "/" or that separator; an empty folder gives
+// the bare name.
+std::string join_path(std::string_view folder, std::string_view name);
 std::filesystem::path join_name(const std::filesystem::path& folder, std::string_view name);
 
 }  // namespace os

@@ -15,6 +15,7 @@
 
 #include "os/ascii_text.hpp"
 #include "os/error.hpp"
+#include "os/handle.hpp"
 #include "os/process.hpp"
 
 extern char** environ;
@@ -23,29 +24,6 @@ namespace os {
 namespace {
 
 using namespace std::string_view_literals;
-
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Fd& operator=(Fd&& other) noexcept {
-    reset(std::exchange(other.fd_, -1));
-    return *this;
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { reset(); }
-
-  int get() const { return fd_; }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_ = -1;
-};
 
 class FileActions {
  public:
@@ -82,25 +60,25 @@ class SpawnAttributes {
 };
 
 struct Pipe {
-  Fd read_end;
-  Fd write_end;
+  Handle read_end;
+  Handle write_end;
 };
 
 std::expected<Pipe, std::string> make_pipe() {
   std::array<int, 2> ends{};
   if (::pipe2(ends.data(), O_CLOEXEC) != 0) return std::unexpected(last_error_text());
-  return Pipe{Fd(ends[0]), Fd(ends[1])};
+  return Pipe{Handle(ends[0]), Handle(ends[1])};
 }
 
 struct Started {
   pid_t pid = -1;
-  Fd out;  // read ends of captured streams, else closed
-  Fd err;
+  Handle out;  // read ends of captured streams, else closed
+  Handle err;
 };
 
 // Sets up one standard stream of the child; a captured input is an empty one.
 std::expected<void, std::string> plan_stream(FileActions& actions, Stream stream, int target,
-                                             Fd& parent_end, std::vector<Pipe>& pipes) {
+                                             Handle& parent_end, std::vector<Pipe>& pipes) {
   if (stream == Stream::inherit) return {};
   if (stream == Stream::null_device || target == STDIN_FILENO) {
     int flags = target == STDIN_FILENO ? O_RDONLY : O_WRONLY;
@@ -110,7 +88,8 @@ std::expected<void, std::string> plan_stream(FileActions& actions, Stream stream
   }
   auto pipe = make_pipe();
   if (!pipe) return std::unexpected(pipe.error());
-  int failed = ::posix_spawn_file_actions_adddup2(actions.get(), pipe->write_end.get(), target);
+  int failed = ::posix_spawn_file_actions_adddup2(actions.get(),
+                                                  static_cast<int>(pipe->write_end.get()), target);
   if (failed != 0) return std::unexpected(system_error_text(failed));
   parent_end = std::move(pipe->read_end);
   // The write end must stay open until the child has been spawned.
@@ -148,7 +127,7 @@ std::expected<Started, std::string> spawn(const Launch& request, Stream in, Stre
   FileActions actions;
   Started started;
   std::vector<Pipe> pipes;
-  Fd unused;
+  Handle unused;
   if (auto planned = plan_stream(actions, in, STDIN_FILENO, unused, pipes); !planned) {
     return std::unexpected(planned.error());
   }
@@ -198,15 +177,15 @@ std::expected<ExitStatus, std::string> wait_for(pid_t pid) {
 }
 
 // Drains both captured streams at once so that a child filling one pipe never blocks.
-void read_to_end(Fd& out, Fd& err, std::string& out_text, std::string& err_text) {
+void read_to_end(Handle& out, Handle& err, std::string& out_text, std::string& err_text) {
   std::array<char, 65536> buffer{};
   for (;;) {
     std::array<pollfd, 2> watched{};
-    std::array<std::pair<Fd*, std::string*>, 2> sources{};
+    std::array<std::pair<Handle*, std::string*>, 2> sources{};
     nfds_t count = 0;
     for (auto [fd, text] : {std::pair{&out, &out_text}, std::pair{&err, &err_text}}) {
-      if (fd->get() < 0) continue;
-      watched[count] = pollfd{fd->get(), POLLIN, 0};
+      if (!*fd) continue;
+      watched[count] = pollfd{static_cast<int>(fd->get()), POLLIN, 0};
       sources[count] = {fd, text};
       ++count;
     }

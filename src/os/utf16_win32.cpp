@@ -4,6 +4,8 @@
 
 #include <climits>
 
+#include "os/error.hpp"
+
 namespace os {
 
 std::wstring to_utf16(std::string_view utf8) {
@@ -12,6 +14,18 @@ std::wstring to_utf16(std::string_view utf8) {
   const int needed = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(needed), L'\0');
   ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, wide.data(), needed);
+  return wide;
+}
+
+std::expected<std::wstring, std::string> to_utf16_exact(std::string_view utf8) {
+  if (utf8.empty()) return std::wstring();
+  if (utf8.size() > INT_MAX) return std::unexpected(system_error_text(ERROR_FILENAME_EXCED_RANGE));
+  const int length = static_cast<int>(utf8.size());
+  const int needed =
+      ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, nullptr, 0);
+  if (needed == 0) return std::unexpected(last_error_text());
+  std::wstring wide(static_cast<std::size_t>(needed), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, wide.data(), needed);
   return wide;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "os/files.hpp"
+#include "os/path_text.hpp"
 #include "tests/support/scoped_env.hpp"
 #include "tests/support/temp_folder.hpp"
 
@@ -122,11 +123,15 @@ TEST(TempDir, PrefersRuntimeDirThenTmpdir) {
   EXPECT_EQ(os::temp_dir(), "/tmp");
 }
 
+// Texts and paths join alike; a backslash is a name's byte here.
 TEST(JoinPath, AddsOneSeparatorOnlyWhenNeeded) {
-  EXPECT_EQ(os::join_path("/a/b", "c"), "/a/b/c");
-  EXPECT_EQ(os::join_path("/a/b/", "c"), "/a/b/c");
-  EXPECT_EQ(os::join_path("", "c"), "c");
-  EXPECT_EQ(os::join_path(".", "Nolt.lnk"), "./Nolt.lnk");
+  const std::pair<std::string, std::string> cases[] = {
+      {"/a/b", "/a/b/c"}, {"/a/b/", "/a/b/c"}, {"", "c"}, {".", "./c"}, {"C:\\a\\", "C:\\a\\/c"},
+  };
+  for (const auto& [folder, joined] : cases) {
+    EXPECT_EQ(os::join_path(folder, "c"), joined) << folder;
+    EXPECT_EQ(os::path_utf8(os::join_name(os::utf8_path(folder), "c")), joined) << folder;
+  }
 }
 
 }  // namespace

@@ -42,10 +42,9 @@ FakeTools::FakeTools() : bin_(temp_ / "bin"), log_(temp_ / "log") {
   std::filesystem::create_directory(bin_);
   write(log_, "");
   write(temp_ / "stdin", "");
-  saved_stdin_ = ::dup(STDIN_FILENO);
-  int fd = ::open((temp_ / "stdin").c_str(), O_RDONLY);
-  ::dup2(fd, STDIN_FILENO);
-  ::close(fd);
+  saved_stdin_.reset(::dup(STDIN_FILENO));
+  const os::Handle fixture_stdin(::open((temp_ / "stdin").c_str(), O_RDONLY));
+  ::dup2(static_cast<int>(fixture_stdin.get()), STDIN_FILENO);
   for (int i = 0; i < 3; ++i) {
     own_links_[i] = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(i)).string();
   }
@@ -53,10 +52,7 @@ FakeTools::FakeTools() : bin_(temp_ / "bin"), log_(temp_ / "log") {
 }
 
 FakeTools::~FakeTools() {
-  if (saved_stdin_ >= 0) {
-    ::dup2(saved_stdin_, STDIN_FILENO);
-    ::close(saved_stdin_);
-  }
+  if (saved_stdin_) ::dup2(static_cast<int>(saved_stdin_.get()), STDIN_FILENO);
 }
 
 void FakeTools::add(const std::string& name, const std::string& output, int status) {

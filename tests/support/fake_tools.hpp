@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "os/handle.hpp"
 #include "tests/support/scoped_env.hpp"
 #include "tests/support/temp_folder.hpp"
 
@@ -44,7 +45,7 @@ class FakeTools {
   ScopedEnv env_;
   std::filesystem::path bin_;
   std::filesystem::path log_;
-  int saved_stdin_ = -1;
+  os::Handle saved_stdin_;
   std::string own_links_[3];
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 // A fresh folder for one test, removed with everything in it when the test ends.
 #include <filesystem>
-#include <string_view>
+#include <string>
 
 namespace test_support {
 
@@ -13,7 +13,9 @@ class TempFolder {
   ~TempFolder();
 
   const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+  std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
+  // The folder's text as the program keeps it (UTF-8).
+  std::string text() const;
 
  private:
   std::filesystem::path path_;

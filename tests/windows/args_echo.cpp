@@ -8,16 +8,16 @@
 // clang-format on
 
 #include <cstdio>
+#include <memory>
 #include <string>
+
+#include "os/local_memory_win32.hpp"
+#include "os/utf16_win32.hpp"
 
 namespace {
 
 std::string hex_utf8(const wchar_t* text) {
-  const int needed = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  std::string bytes(static_cast<std::size_t>(needed > 0 ? needed - 1 : 0), '\0');
-  if (needed > 1) {
-    ::WideCharToMultiByte(CP_UTF8, 0, text, -1, bytes.data(), needed, nullptr, nullptr);
-  }
+  const std::string bytes = os::to_utf8(text);
   static constexpr char HEX[] = "0123456789abcdef";
   std::string out;
   for (const unsigned char c : bytes) {
@@ -31,8 +31,10 @@ std::string hex_utf8(const wchar_t* text) {
 
 int main() {
   int count = 0;
-  wchar_t** args = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-  if (args == nullptr) return 255;
+  const std::unique_ptr<wchar_t*, os::LocalMemoryFree> owned(
+      ::CommandLineToArgvW(::GetCommandLineW(), &count));
+  if (!owned) return 255;
+  wchar_t** const args = owned.get();
   wchar_t folder[MAX_PATH + 1] = {};
   ::GetCurrentDirectoryW(MAX_PATH + 1, folder);
   if (count == 2 && std::wstring(args[1]) == L"--flood") {
@@ -47,6 +49,5 @@ int main() {
   for (int i = 1; i < count; ++i) std::printf("%s\n", hex_utf8(args[i]).c_str());
   std::fflush(stdout);
   std::fputs("err\n", stderr);
-  ::LocalFree(args);
   return count - 1;
 }

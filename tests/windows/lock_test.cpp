@@ -20,10 +20,10 @@ class PrivateTemp {
     ::SetEnvironmentVariableW(L"TMP", folder_.path().c_str());
   }
   ~PrivateTemp() { ::SetEnvironmentVariableW(L"TMP", saved_ ? saved_->c_str() : nullptr); }
-  const win_test::TempFolder& folder() const { return folder_; }
+  const test_support::TempFolder& folder() const { return folder_; }
 
  private:
-  win_test::TempFolder folder_;
+  test_support::TempFolder folder_;
   std::optional<std::wstring> saved_;
 };
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-using win_test::TempFolder;
+using test_support::TempFolder;
 
 // Wine words some errors differently from Windows: the number is what must be exact, and the
 // text before it must be the system's own words, on one line.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "os/folders.hpp"
+#include "os/path_text.hpp"
 #include "os/self.hpp"
 #include "tests/windows/win_support.hpp"
 
@@ -36,7 +37,7 @@ TEST(WindowsFolders, KnownFoldersLieInTheProfile) {
 }
 
 TEST(WindowsFolders, TempFolderIsWhatTheSystemReportsFromTmp) {
-  win_test::TempFolder folder;
+  test_support::TempFolder folder;
   const std::wstring saved = _wgetenv(L"TMP") ? _wgetenv(L"TMP") : L"";
   ASSERT_TRUE(::SetEnvironmentVariableW(L"TMP", folder.path().c_str()));
   const auto temp = os::temp_dir();
@@ -58,7 +59,10 @@ TEST(WindowsFolders, JoinUsesTheBackslash) {
       {"", "Nolt.exe", "Nolt.exe"},
       {"C:", "x", "C:\\x"},
   };
-  for (const auto& c : cases) EXPECT_EQ(os::join_path(c.folder, c.name), c.joined) << c.folder;
+  for (const auto& c : cases) {
+    EXPECT_EQ(os::join_path(c.folder, c.name), c.joined) << c.folder;
+    EXPECT_EQ(win_test::utf8(os::join_name(os::utf8_path(c.folder), c.name)), c.joined) << c.folder;
+  }
 }
 
 TEST(WindowsSelf, OwnPathAndId) {

@@ -79,7 +79,7 @@ TEST(WindowsProcess, EveryArgumentReachesTheChildUnchanged) {
 }
 
 TEST(WindowsProcess, ProgramPathWithSpacesAndAWorkingFolder) {
-  win_test::TempFolder folder;
+  test_support::TempFolder folder;
   const auto copy = folder / L"i\u00e7 klas\u00f6r\\args echo.exe";
   std::filesystem::create_directories(copy.parent_path());
   std::filesystem::copy_file(win_test::own_folder() / L"args-echo.exe", copy);
@@ -121,7 +121,7 @@ TEST(WindowsProcess, AMissingProgramIsAStartFailure) {
 }
 
 TEST(WindowsProcess, RawTailReachesCmdUnquoted) {
-  win_test::TempFolder folder;
+  test_support::TempFolder folder;
   const auto marker = folder / L"marker.txt";
   // The tail's own quotes and redirection are cmd's to read; nothing is added around it.
   ASSERT_TRUE(os::start_detached_raw("cmd", "/C echo raw> \"" + win_test::utf8(marker) + "\"",

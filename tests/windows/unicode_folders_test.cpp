@@ -22,7 +22,7 @@ namespace {
 
 class UnicodeShellFolders : public ::testing::Test {
  protected:
-  win_test::TempFolder base_;
+  test_support::TempFolder base_;
   std::filesystem::path roaming_ = base_.path() / L"Dola\u015f\u0131m \u00fc";
   std::filesystem::path desktop_ = base_.path() / L"Masa\u00fcst\u00fc \u011f";
 

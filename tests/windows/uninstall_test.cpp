@@ -48,17 +48,6 @@ fs::path known_folder(const KNOWNFOLDERID& id) {
   return folder;
 }
 
-fs::path short_name(const fs::path& path) {
-  wchar_t buffer[MAX_PATH * 4] = {};
-  const DWORD length = ::GetShortPathNameW(path.c_str(), buffer, MAX_PATH * 4);
-  return length > 0 && length < MAX_PATH * 4 ? fs::path(buffer) : path;
-}
-
-std::wstring upper(std::wstring text) {
-  for (wchar_t& c : text) c = c >= L'a' && c <= L'z' ? c - L'a' + L'A' : c;
-  return text;
-}
-
 std::wstring lower(std::wstring text) {
   for (wchar_t& c : text) c = c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c;
   return text;
@@ -161,22 +150,22 @@ TEST_F(WindowsUninstall, KnownFoldersAreKeptHoweverTheyAreNamed) {
   const fs::path ampersand = user.base() / L"a&b";
   const fs::path on_desktop = desktop / L"Nolt";
   const Case cases[] = {
-      {upper(profile.wstring()), true},
+      {win_test::upper(profile.wstring()), true},
       {lower(profile.wstring()), true},
       {mixed(profile.wstring()), true},
-      {short_name(profile).wstring(), true},
-      {upper(desktop.wstring()), true},
+      {win_test::short_name(profile).wstring(), true},
+      {win_test::upper(desktop.wstring()), true},
       {lower(desktop.wstring()), true},
       {mixed(desktop.wstring()), true},
-      {short_name(desktop).wstring(), true},
-      {upper(documents.wstring()), true},
+      {win_test::short_name(desktop).wstring(), true},
+      {win_test::upper(documents.wstring()), true},
       {lower(documents.wstring()), true},
       {mixed(documents.wstring()), true},
       {user.downloads().wstring(), true},
-      {short_name(saved_games).wstring(), true},
+      {win_test::short_name(saved_games).wstring(), true},
       {user.base().wstring(), true},  // holds them
       {program_files.wstring(), true},
-      {short_name(program_files).wstring(), true},
+      {win_test::short_name(program_files).wstring(), true},
       {plain.wstring(), false},
       {ampersand.wstring(), false},
       {on_desktop.wstring(), false},

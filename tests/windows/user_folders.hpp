@@ -39,7 +39,7 @@ class PrivateUserFolders {
   std::filesystem::path roaming() const { return base() / L"AppData\\Roaming"; }
 
  private:
-  TempFolder base_;  // first: the redirects end before it goes
+  test_support::TempFolder base_;  // first: the redirects end before it goes
   std::vector<std::unique_ptr<ShellFolderRedirect>> redirects_;
 };
 

@@ -2,38 +2,17 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <chrono>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
 
+#include "os/ascii_text.hpp"
 #include "os/path_text.hpp"
 #include "os/process.hpp"
 #include "os/self.hpp"
 
 namespace win_test {
-
-TempFolder::TempFolder() {
-  static std::atomic<unsigned> counter{0};
-  const auto base = std::filesystem::temp_directory_path();
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    auto candidate = base / (L"nolt-wtest-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                             std::to_wstring(counter++));
-    if (::CreateDirectoryW(candidate.c_str(), nullptr)) {
-      path_ = candidate;
-      return;
-    }
-  }
-  throw std::runtime_error("cannot create a test folder");
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-std::string TempFolder::text() const { return utf8(path_); }
 
 std::filesystem::path own_folder() {
   auto own = os::own_executable_path();
@@ -42,6 +21,17 @@ std::filesystem::path own_folder() {
 }
 
 std::string utf8(const std::filesystem::path& path) { return os::path_utf8(path); }
+
+std::filesystem::path short_name(const std::filesystem::path& path) {
+  wchar_t buffer[MAX_PATH * 4] = {};
+  const DWORD length = ::GetShortPathNameW(path.c_str(), buffer, MAX_PATH * 4);
+  return length > 0 && length < MAX_PATH * 4 ? std::filesystem::path(buffer) : path;
+}
+
+std::wstring upper(std::wstring text) {
+  for (wchar_t& c : text) c = c < 0x80 ? os::ascii_upper(static_cast<char>(c)) : c;
+  return text;
+}
 
 int run_uninstall() {
   return run_uninstall(own_folder() / L"nolt-bootstrapper.exe", std::filesystem::current_path());

@@ -1,32 +1,24 @@
 #pragma once
-// Helpers of the Windows suites: a fresh folder, the test program's own folder, wide-path text.
+// Helpers of the Windows suites: the test program's own folder, other names of a path, wide-path
+// text.
 #include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "tests/support/temp_folder.hpp"
+
 namespace win_test {
-
-// A fresh folder under the system's temp folder, removed with its content when the test ends.
-class TempFolder {
- public:
-  TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  ~TempFolder();
-
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(std::wstring_view name) const { return path_ / name; }
-  // The folder's text as the program keeps it (UTF-8).
-  std::string text() const;
-
- private:
-  std::filesystem::path path_;
-};
 
 // The folder of the running test program, where the other Windows-built programs lie.
 std::filesystem::path own_folder();
 
 std::string utf8(const std::filesystem::path& path);
+
+// The path's short 8.3 form, or the path itself when the system gives none.
+std::filesystem::path short_name(const std::filesystem::path& path);
+
+// ASCII letters in upper case: the same name to Windows, another text.
+std::wstring upper(std::wstring text);
 
 // Runs the Windows-built program with "--uninstall" and returns its exit code, -1 if it could
 // not start; by default nolt-bootstrapper.exe, in this program's working folder.

@@ -29,7 +29,7 @@ WORD subsystem_of(const std::filesystem::path& path) {
 
 // Starts the program with its temporary folder (and so its lock) in temp, its standard output
 // and error captured through pipes.
-os::CapturedRun start(const win_test::TempFolder& temp, std::vector<std::string> args,
+os::CapturedRun start(const test_support::TempFolder& temp, std::vector<std::string> args,
                       os::Stream err = os::Stream::capture) {
   os::Launch launch;
   launch.program = win_test::utf8(program());
@@ -51,7 +51,7 @@ TEST(WindowedProgram, IsLinkedForTheWindowsGui) {
 }
 
 TEST(WindowedProgram, ARefusedStartWritesTheRefusalLineToTheStandardErrorItIsHanded) {
-  win_test::TempFolder temp;
+  test_support::TempFolder temp;
   // The holder is this test program, alive: the start is refused.
   ASSERT_TRUE(
       os::write_file(temp / L"nolt-bootstrapper.lock", std::to_string(os::current_pid()) + "\n"));
@@ -67,7 +67,7 @@ TEST(WindowedProgram, AFailedWindowedStartReportsOnTheStandardErrorItIsHanded) {
   // This build has no window host: a windowed start, with or without "--check", ends fatally.
   for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"--check"}}) {
     SCOPED_TRACE(args.empty() ? "no arguments" : args[0]);
-    win_test::TempFolder temp;
+    test_support::TempFolder temp;
     const auto failed = start(temp, args);
     EXPECT_NE(failed.status.code, 0);
     // The runtime may add its own line after the report.

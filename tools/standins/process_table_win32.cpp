@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "os/handle_win32.hpp"
+#include "os/local_memory_win32.hpp"
 #include "os/utf16_win32.hpp"
 #include "tools/standins/process_table.hpp"
 

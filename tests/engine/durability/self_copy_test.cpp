@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/run.hpp"
+#include "os/handle.hpp"
 #include "tests/engine/durability/small_disk.hpp"
 #include "tests/engine/fake_tools.hpp"
 #include "tests/engine/test_files.hpp"
@@ -138,19 +139,17 @@ class FifoWriter {
   explicit FifoWriter(const fs::path& fifo) {
     // Non-blocking until the child opens the reading end, so a child that never starts fails.
     test_support::eventually(
-        [&] { return (fd_ = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; },
+        [&] {
+          fd_.reset(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+          return static_cast<bool>(fd_);
+        },
         20'000);
-    if (fd_ >= 0) ::fcntl(fd_, F_SETFL, 0);
+    if (fd_) ::fcntl(fd(), F_SETFL, 0);
   }
-  FifoWriter(const FifoWriter&) = delete;
-  FifoWriter& operator=(const FifoWriter&) = delete;
-  ~FifoWriter() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return static_cast<bool>(fd_); }
   bool write_all(std::string_view bytes) {
     while (!bytes.empty()) {
-      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      const ssize_t n = ::write(fd(), bytes.data(), bytes.size());
       if (n <= 0) return false;
       bytes.remove_prefix(static_cast<std::size_t>(n));
     }
@@ -158,7 +157,9 @@ class FifoWriter {
   }
 
  private:
-  int fd_ = -1;
+  int fd() const { return static_cast<int>(fd_.get()); }
+
+  os::Handle fd_;
 };
 
 TEST_F(SelfCopy, KilledMidCopyLeavesTheEarlierCopyOrNoneAndTheNextRunCopies) {
