@@ -1,5 +1,7 @@
 #include "main/instance_lock.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -37,9 +39,16 @@ Seen look_at(const std::filesystem::path& path) {
 // Deletes the lock file only while it is still the one seen, with every other start's takeover
 // held off meanwhile: of several starts that judged the same file abandoned, only the first
 // deletes it, and the others find the new owner's file (or none) and leave it alone.
-void take_over(const std::filesystem::path& path, const Seen& seen) {
-  const auto guard = os::lock_file(path.parent_path() / os::utf8_path(LOCK_GUARD_FILE_NAME));
-  // Without the guard nothing is deleted; the exclusive create that follows decides.
+// The guard is waited for until `deadline` at most, which one start shares between its takeovers.
+void take_over(const std::filesystem::path& path, const Seen& seen,
+               std::chrono::steady_clock::time_point deadline) {
+  const auto patience = std::max(
+      std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()),
+      std::chrono::milliseconds{0});
+  const auto guard =
+      os::lock_file(path.parent_path() / os::utf8_path(LOCK_GUARD_FILE_NAME), patience);
+  // Without the guard nothing is deleted; the exclusive create that follows decides, and fails
+  // while the file is there.
   if (!guard) return;
   if (look_at(path) == seen) (void)os::delete_file(path);
 }
@@ -99,10 +108,11 @@ std::expected<void, std::string> write_lock_pid(os::OutputFile& file, std::uint3
 
 std::optional<std::filesystem::path> acquire_instance_lock() {
   const std::filesystem::path path = lock_file_path();
+  const auto guard_deadline = std::chrono::steady_clock::now() + LOCK_GUARD_PATIENCE;
 
   const Seen before = look_at(path);
   if (before.last_write && is_lock_stale(os::system_time_100ns(), *before.last_write)) {
-    take_over(path, before);
+    take_over(path, before, guard_deadline);
   }
   if (create_lock(path)) return path;
 
@@ -112,7 +122,7 @@ std::optional<std::filesystem::path> acquire_instance_lock() {
   const auto holder = parse_lock_pid(*text);
   if (!holder || holder_is_alive(*holder)) return std::nullopt;
 
-  take_over(path, seen);
+  take_over(path, seen, guard_deadline);
   if (create_lock(path)) return path;
   return std::nullopt;
 }

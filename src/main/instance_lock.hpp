@@ -1,5 +1,6 @@
 #pragma once
 // The single-instance lock: a file in the temp folder holding its owner's process id.
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -16,6 +17,9 @@ inline constexpr std::string_view LOCK_FILE_NAME = "nolt-bootstrapper.lock";
 // Beside the lock file: held only while a start deletes an abandoned lock file, so that two
 // takeovers of one file cannot both succeed.
 inline constexpr std::string_view LOCK_GUARD_FILE_NAME = "nolt-bootstrapper.lock.guard";
+// How long one start waits for the guard in all; while another process keeps it longer, the
+// abandoned file stays and the start is refused instead of waiting without a window.
+inline constexpr std::chrono::milliseconds LOCK_GUARD_PATIENCE{3000};
 
 std::filesystem::path lock_file_path();
 

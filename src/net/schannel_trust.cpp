@@ -42,7 +42,8 @@ std::string refused(std::string_view reason) {
 }
 
 struct ChainFree {
-  void operator()(PCCERT_CHAIN_CONTEXT chain) const { CertFreeCertificateChain(chain); }
+  decltype(CryptFunctions::CertFreeCertificateChain) free = nullptr;
+  void operator()(PCCERT_CHAIN_CONTEXT chain) const { free(chain); }
 };
 using Chain = std::unique_ptr<const CERT_CHAIN_CONTEXT, ChainFree>;
 
@@ -62,18 +63,18 @@ std::optional<std::vector<BYTE>> host_address(const Host& host) {
 }
 
 // Only an iPAddress entry of the subject's alternative names matches an IP host, as in OpenSSL.
-bool matches_address(PCCERT_CONTEXT server, const Host& host) {
+bool matches_address(const CryptFunctions& crypt, PCCERT_CONTEXT server, const Host& host) {
   const auto wanted = host_address(host);
   if (!wanted) return false;
   const CERT_INFO* info = server->pCertInfo;
   const CERT_EXTENSION* extension =
-      CertFindExtension(szOID_SUBJECT_ALT_NAME2, info->cExtension, info->rgExtension);
+      crypt.CertFindExtension(szOID_SUBJECT_ALT_NAME2, info->cExtension, info->rgExtension);
   if (extension == nullptr) return false;
   CERT_ALT_NAME_INFO* names = nullptr;
   DWORD size = 0;
-  if (!CryptDecodeObjectEx(X509_ASN_ENCODING, X509_ALTERNATE_NAME, extension->Value.pbData,
-                           extension->Value.cbData, CRYPT_DECODE_ALLOC_FLAG, nullptr, &names,
-                           &size)) {
+  if (!crypt.CryptDecodeObjectEx(X509_ASN_ENCODING, X509_ALTERNATE_NAME, extension->Value.pbData,
+                                 extension->Value.cbData, CRYPT_DECODE_ALLOC_FLAG, nullptr, &names,
+                                 &size)) {
     return false;
   }
   const std::unique_ptr<CERT_ALT_NAME_INFO, os::LocalMemoryFree> owned(names);
@@ -88,7 +89,8 @@ bool matches_address(PCCERT_CONTEXT server, const Host& host) {
 }
 
 // The name check alone: every other fault is judged from the chain's own status.
-std::optional<std::string> name_refusal(PCCERT_CHAIN_CONTEXT chain, const Host& host) {
+std::optional<std::string> name_refusal(const CryptFunctions& crypt, PCCERT_CHAIN_CONTEXT chain,
+                                        const Host& host) {
   std::wstring name;
   for (char c : host.text) name.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
   if (!name.empty() && name.back() == L'.') name.pop_back();
@@ -102,7 +104,7 @@ std::optional<std::string> name_refusal(PCCERT_CHAIN_CONTEXT chain, const Host& 
   para.pvExtraPolicyPara = &ssl;
   CERT_CHAIN_POLICY_STATUS status{};
   status.cbSize = sizeof status;
-  if (!CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &para, &status)) {
+  if (!crypt.CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &para, &status)) {
     return refused(UNSPECIFIED);
   }
   if (status.dwError == 0) return std::nullopt;
@@ -111,13 +113,14 @@ std::optional<std::string> name_refusal(PCCERT_CHAIN_CONTEXT chain, const Host& 
 }
 
 // Signatures and validity periods, from the root down to the server's certificate.
-std::optional<std::string> element_refusal(const CERT_SIMPLE_CHAIN& simple) {
+std::optional<std::string> element_refusal(const CryptFunctions& crypt,
+                                           const CERT_SIMPLE_CHAIN& simple) {
   for (DWORD i = simple.cElement; i-- > 0;) {
     const CERT_CHAIN_ELEMENT& element = *simple.rgpElement[i];
     const DWORD status = element.TrustStatus.dwErrorStatus;
     if (status & CERT_TRUST_IS_NOT_SIGNATURE_VALID) return refused(BAD_SIGNATURE);
     if (status & CERT_TRUST_IS_NOT_TIME_VALID) {
-      const LONG when = CertVerifyTimeValidity(nullptr, element.pCertContext->pCertInfo);
+      const LONG when = crypt.CertVerifyTimeValidity(nullptr, element.pCertContext->pCertInfo);
       return refused(when < 0 ? NOT_YET_VALID : EXPIRED);
     }
   }
@@ -127,15 +130,17 @@ std::optional<std::string> element_refusal(const CERT_SIMPLE_CHAIN& simple) {
 }  // namespace
 
 std::expected<ChainTrust, std::string> ChainTrust::from_der(
-    std::span<const CertificateDer> certificates) {
-  ChainTrust trust;
-  trust.roots_.reset(
-      CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, CERT_STORE_CREATE_NEW_FLAG, nullptr));
+    std::shared_ptr<const SchannelApi> api, std::span<const CertificateDer> certificates) {
+  const CryptFunctions& crypt = api->crypt;
+  ChainTrust trust(std::move(api));
+  trust.roots_ = std::unique_ptr<void, StoreClose>(
+      crypt.CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, CERT_STORE_CREATE_NEW_FLAG, nullptr),
+      StoreClose{crypt.CertCloseStore});
   if (!trust.roots_) return std::unexpected(std::string("cannot make a certificate store"));
   for (const CertificateDer& der : certificates) {
-    if (CertAddEncodedCertificateToStore(trust.roots_.get(), X509_ASN_ENCODING, der.data(),
-                                         static_cast<DWORD>(der.size()),
-                                         CERT_STORE_ADD_USE_EXISTING, nullptr)) {
+    if (crypt.CertAddEncodedCertificateToStore(trust.roots_.get(), X509_ASN_ENCODING, der.data(),
+                                               static_cast<DWORD>(der.size()),
+                                               CERT_STORE_ADD_USE_EXISTING, nullptr)) {
       ++trust.root_count_;
     }
   }
@@ -146,14 +151,16 @@ std::expected<ChainTrust, std::string> ChainTrust::from_der(
   config.hExclusiveRoot = trust.roots_.get();
   config.dwFlags = CERT_CHAIN_CACHE_ONLY_URL_RETRIEVAL | CERT_CHAIN_DISABLE_AIA;
   HCERTCHAINENGINE engine = nullptr;
-  if (!CertCreateCertificateChainEngine(&config, &engine)) {
+  if (!crypt.CertCreateCertificateChainEngine(&config, &engine)) {
     return std::unexpected(std::string("cannot make a certificate chain engine"));
   }
-  trust.engine_.reset(engine);
+  trust.engine_ =
+      std::unique_ptr<void, EngineFree>(engine, EngineFree{crypt.CertFreeCertificateChainEngine});
   return trust;
 }
 
 std::optional<std::string> ChainTrust::refusal(PCCERT_CONTEXT server, const Host& host) const {
+  const CryptFunctions& crypt = api_->crypt;
   LPSTR usages[] = {const_cast<LPSTR>(szOID_PKIX_KP_SERVER_AUTH)};
   CERT_CHAIN_PARA para{};
   para.cbSize = sizeof para;
@@ -161,11 +168,11 @@ std::optional<std::string> ChainTrust::refusal(PCCERT_CONTEXT server, const Host
   para.RequestedUsage.Usage.cUsageIdentifier = 1;
   para.RequestedUsage.Usage.rgpszUsageIdentifier = usages;
   PCCERT_CHAIN_CONTEXT made = nullptr;
-  if (!CertGetCertificateChain(engine_.get(), server, nullptr, server->hCertStore, &para,
-                               CERT_CHAIN_CACHE_ONLY_URL_RETRIEVAL, nullptr, &made)) {
+  if (!crypt.CertGetCertificateChain(engine_.get(), server, nullptr, server->hCertStore, &para,
+                                     CERT_CHAIN_CACHE_ONLY_URL_RETRIEVAL, nullptr, &made)) {
     return refused(UNSPECIFIED);
   }
-  const Chain chain(made);
+  const Chain chain(made, ChainFree{crypt.CertFreeCertificateChain});
   if (chain->cChain == 0) return refused(UNSPECIFIED);
   const CERT_SIMPLE_CHAIN& simple = *chain->rgpChain[0];
   const DWORD status = chain->TrustStatus.dwErrorStatus;
@@ -186,12 +193,12 @@ std::optional<std::string> ChainTrust::refusal(PCCERT_CONTEXT server, const Host
     return refused(NAME_CONSTRAINTS);
   }
   if (host.kind == HostKind::domain) {
-    if (auto mismatch = name_refusal(chain.get(), host)) return mismatch;
-  } else if (!matches_address(server, host)) {
+    if (auto mismatch = name_refusal(crypt, chain.get(), host)) return mismatch;
+  } else if (!matches_address(crypt, server, host)) {
     return refused(IP_MISMATCH);
   }
   if (status & CERT_TRUST_IS_REVOKED) return refused(REVOKED);
-  if (auto element = element_refusal(simple)) return element;
+  if (auto element = element_refusal(crypt, simple)) return element;
   if (status & ~IGNORED_STATUS) return refused(UNSPECIFIED);
   return std::nullopt;
 }

@@ -1,14 +1,5 @@
 // The TLS stream on Windows' Schannel, over the cancellable socket. Schannel is told to accept
 // any certificate; the chain and the host are then checked against the trusted roots alone.
-// The Windows headers depend on this order.
-// clang-format off
-#include <windows.h>
-#include <subauth.h>
-#include <wincrypt.h>
-#include <schannel.h>
-#include <security.h>
-// clang-format on
-
 #include <algorithm>
 #include <boost/asio/error.hpp>
 #include <cstring>
@@ -16,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "net/schannel_api.hpp"
 #include "net/schannel_status.hpp"
 #include "net/schannel_trust.hpp"
 #include "net/tls_connection.hpp"
@@ -28,8 +20,10 @@ using boost::system::error_code;
 
 class TlsContext {
  public:
-  explicit TlsContext(ChainTrust chain_trust) : trust(std::move(chain_trust)) {}
+  TlsContext(std::shared_ptr<const SchannelApi> schannel, ChainTrust chain_trust)
+      : api(std::move(schannel)), trust(std::move(chain_trust)) {}
 
+  std::shared_ptr<const SchannelApi> api;
   ChainTrust trust;
 };
 
@@ -79,40 +73,44 @@ std::wstring widened(const std::string& ascii) {
 
 // A token Schannel allocated for the peer.
 struct ContextBuffer {
-  SecBuffer buffer{0, SECBUFFER_TOKEN, nullptr};
-  ContextBuffer() = default;
+  explicit ContextBuffer(const SecurityFunctionTableW& functions) : sspi(functions) {}
   ContextBuffer(const ContextBuffer&) = delete;
   ContextBuffer& operator=(const ContextBuffer&) = delete;
   ~ContextBuffer() {
-    if (buffer.pvBuffer != nullptr) FreeContextBuffer(buffer.pvBuffer);
+    if (buffer.pvBuffer != nullptr) sspi.FreeContextBuffer(buffer.pvBuffer);
   }
+  const SecurityFunctionTableW& sspi;
+  SecBuffer buffer{0, SECBUFFER_TOKEN, nullptr};
 };
 
 // The credentials and the security context each free themselves once they are held.
 struct Credentials {
-  CredHandle handle{};
-  bool held = false;
-  Credentials() = default;
+  explicit Credentials(const SecurityFunctionTableW& functions) : sspi(functions) {}
   Credentials(const Credentials&) = delete;
   Credentials& operator=(const Credentials&) = delete;
   ~Credentials() {
-    if (held) FreeCredentialsHandle(&handle);
+    if (held) sspi.FreeCredentialsHandle(&handle);
   }
+  const SecurityFunctionTableW& sspi;
+  CredHandle handle{};
+  bool held = false;
 };
 
 struct SecurityContext {
-  CtxtHandle handle{};
-  bool held = false;
-  SecurityContext() = default;
+  explicit SecurityContext(const SecurityFunctionTableW& functions) : sspi(functions) {}
   SecurityContext(const SecurityContext&) = delete;
   SecurityContext& operator=(const SecurityContext&) = delete;
   ~SecurityContext() {
-    if (held) DeleteSecurityContext(&handle);
+    if (held) sspi.DeleteSecurityContext(&handle);
   }
+  const SecurityFunctionTableW& sspi;
+  CtxtHandle handle{};
+  bool held = false;
 };
 
 struct CertificateFree {
-  void operator()(PCCERT_CONTEXT certificate) const { CertFreeCertificateContext(certificate); }
+  decltype(CryptFunctions::CertFreeCertificateContext) free = nullptr;
+  void operator()(PCCERT_CONTEXT certificate) const { free(certificate); }
 };
 using Certificate = std::unique_ptr<const CERT_CONTEXT, CertificateFree>;
 
@@ -120,12 +118,17 @@ using Certificate = std::unique_ptr<const CERT_CONTEXT, CertificateFree>;
 
 class TlsStream::Impl {
  public:
-  explicit Impl(std::unique_ptr<CancellableSocket> socket) : socket_(std::move(socket)) {}
+  Impl(std::shared_ptr<TlsContext> context, std::unique_ptr<CancellableSocket> socket)
+      : context_(std::move(context)),
+        sspi_(*context_->api->sspi),
+        socket_(std::move(socket)),
+        credentials_(sspi_),
+        security_(sspi_) {}
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
 
   // The cause of a failed handshake, or nothing once the peer is verified.
-  std::optional<std::string> handshake(const Host& host, const ChainTrust& trust);
+  std::optional<std::string> handshake(const Host& host);
   std::size_t read_some(asio::mutable_buffer out, error_code& error);
   std::size_t write_some(asio::const_buffer data, error_code& error);
 
@@ -146,10 +149,13 @@ class TlsStream::Impl {
   // Keeps only the last `size` bytes of incoming_, the start of the next record.
   void keep_tail(std::size_t size);
 
+  // Holds the libraries: it goes last.
+  std::shared_ptr<TlsContext> context_;
+  const SecurityFunctionTableW& sspi_;
   std::unique_ptr<CancellableSocket> socket_;
-  // The context goes before the credentials it was made with.
+  // The security context goes before the credentials it was made with.
   Credentials credentials_;
-  SecurityContext context_;
+  SecurityContext security_;
   std::wstring target_;  // the server name sent for SNI; empty for an address
   SecPkgContext_StreamSizes sizes_{};
   std::vector<char> incoming_;  // received, not yet decrypted
@@ -174,8 +180,8 @@ error_code TlsStream::Impl::acquire_credentials() {
   settings.pTlsParameters = &parameters;
   wchar_t package[] = UNISP_NAME_W;
   const SECURITY_STATUS status =
-      AcquireCredentialsHandleW(nullptr, package, SECPKG_CRED_OUTBOUND, nullptr, &settings, nullptr,
-                                nullptr, &credentials_.handle, nullptr);
+      sspi_.AcquireCredentialsHandleW(nullptr, package, SECPKG_CRED_OUTBOUND, nullptr, &settings,
+                                      nullptr, nullptr, &credentials_.handle, nullptr);
   if (status != SEC_E_OK) return schannel_error(status);
   credentials_.held = true;
   return {};
@@ -192,15 +198,15 @@ error_code TlsStream::Impl::negotiate(bool first) {
         {0, SECBUFFER_EMPTY, nullptr},
     };
     SecBufferDesc in_list{SECBUFFER_VERSION, 2, in};
-    ContextBuffer out;
+    ContextBuffer out(sspi_);
     SecBufferDesc out_list{SECBUFFER_VERSION, 1, &out.buffer};
     ULONG granted = 0;
     SEC_WCHAR* target = target_.empty() ? nullptr : target_.data();
-    const SECURITY_STATUS status = InitializeSecurityContextW(
-        &credentials_.handle, first ? nullptr : &context_.handle, target, CONTEXT_REQUEST, 0, 0,
-        first ? nullptr : &in_list, 0, first ? &context_.handle : nullptr, &out_list, &granted,
+    const SECURITY_STATUS status = sspi_.InitializeSecurityContextW(
+        &credentials_.handle, first ? nullptr : &security_.handle, target, CONTEXT_REQUEST, 0, 0,
+        first ? nullptr : &in_list, 0, first ? &security_.handle : nullptr, &out_list, &granted,
         nullptr);
-    if (first && (status == SEC_I_CONTINUE_NEEDED || status == SEC_E_OK)) context_.held = true;
+    if (first && (status == SEC_I_CONTINUE_NEEDED || status == SEC_E_OK)) security_.held = true;
     first = false;
 
     // A token goes out on success and, as an alert, on failure.
@@ -228,18 +234,20 @@ error_code TlsStream::Impl::negotiate(bool first) {
   }
 }
 
-std::optional<std::string> TlsStream::Impl::handshake(const Host& host, const ChainTrust& trust) {
+std::optional<std::string> TlsStream::Impl::handshake(const Host& host) {
   // No server name for an address, as in the OpenSSL build.
   if (host.kind == HostKind::domain) target_ = widened(bare_host(host));
   if (auto error = acquire_credentials()) return error_cause(error);
   if (auto error = negotiate(true)) return error_cause(error);
   SECURITY_STATUS status =
-      QueryContextAttributesW(&context_.handle, SECPKG_ATTR_STREAM_SIZES, &sizes_);
+      sspi_.QueryContextAttributesW(&security_.handle, SECPKG_ATTR_STREAM_SIZES, &sizes_);
   if (status != SEC_E_OK) return error_cause(schannel_error(status));
 
   PCCERT_CONTEXT received = nullptr;
-  status = QueryContextAttributesW(&context_.handle, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &received);
-  const Certificate server(received);
+  status =
+      sspi_.QueryContextAttributesW(&security_.handle, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &received);
+  const ChainTrust& trust = context_->trust;
+  const Certificate server(received, CertificateFree{trust.crypt().CertFreeCertificateContext});
   if (status != SEC_E_OK || !server) {
     return error_cause(schannel_error(status != SEC_E_OK ? status : SEC_E_CERT_UNKNOWN));
   }
@@ -282,7 +290,7 @@ std::optional<error_code> TlsStream::Impl::decrypt_buffered() {
   };
   SecBufferDesc list{SECBUFFER_VERSION, 4, buffers};
   const bool alert = static_cast<unsigned char>(incoming_.front()) == ALERT_RECORD;
-  const SECURITY_STATUS status = DecryptMessage(&context_.handle, &list, 0, nullptr);
+  const SECURITY_STATUS status = sspi_.DecryptMessage(&security_.handle, &list, 0, nullptr);
   if (status == SEC_E_INCOMPLETE_MESSAGE) return std::nullopt;
   if (status != SEC_E_OK && status != SEC_I_CONTEXT_EXPIRED && status != SEC_I_RENEGOTIATE) {
     return schannel_error(status);
@@ -372,7 +380,7 @@ std::size_t TlsStream::Impl::write_some(asio::const_buffer data, error_code& err
       {0, SECBUFFER_EMPTY, nullptr},
   };
   SecBufferDesc list{SECBUFFER_VERSION, 4, buffers};
-  const SECURITY_STATUS status = EncryptMessage(&context_.handle, 0, &list, 0);
+  const SECURITY_STATUS status = sspi_.EncryptMessage(&security_.handle, 0, &list, 0);
   if (status != SEC_E_OK) {
     error = schannel_error(status);
     return 0;
@@ -389,10 +397,12 @@ std::size_t TlsStream::Impl::write_some(asio::const_buffer data, error_code& err
 
 std::expected<std::shared_ptr<TlsContext>, std::string> make_tls_context(
     std::span<const CertificateDer> certificates) {
-  auto trust = ChainTrust::from_der(certificates);
+  auto api = load_schannel_api();
+  if (!api) return std::unexpected(api.error());
+  auto trust = ChainTrust::from_der(*api, certificates);
   if (!trust) return std::unexpected(trust.error());
   try {
-    return std::make_shared<TlsContext>(std::move(*trust));
+    return std::make_shared<TlsContext>(std::move(*api), std::move(*trust));
   } catch (const std::exception& failure) {
     return std::unexpected(std::string(failure.what()));
   }
@@ -418,11 +428,11 @@ std::expected<std::unique_ptr<TlsStream>, TransportError> start_tls(
   };
   std::unique_ptr<TlsStream::Impl> impl;
   try {
-    impl = std::make_unique<TlsStream::Impl>(std::move(socket));
+    impl = std::make_unique<TlsStream::Impl>(std::move(context), std::move(socket));
   } catch (const std::exception& failure) {
     return failed(failure.what());
   }
-  if (auto refusal = impl->handshake(host, context->trust)) return failed(std::move(*refusal));
+  if (auto refusal = impl->handshake(host)) return failed(std::move(*refusal));
   return std::make_unique<TlsStream>(std::move(impl));
 }
 

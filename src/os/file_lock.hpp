@@ -1,5 +1,6 @@
 #pragma once
 // An exclusive lock between processes, held on a file of its own.
+#include <chrono>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -21,7 +22,10 @@ class FileLock {
 };
 
 // Opens the file, creating it when missing (a link at the path is not followed), and waits until
-// this process holds its lock. The file stays on disk afterwards.
-std::expected<FileLock, std::string> lock_file(const std::filesystem::path& path);
+// this process holds its lock, for at most `patience`: a holder that keeps it longer is an error,
+// since a process that hangs while holding it must not hang every later one. The file stays on
+// disk afterwards.
+std::expected<FileLock, std::string> lock_file(const std::filesystem::path& path,
+                                               std::chrono::milliseconds patience);
 
 }  // namespace os

@@ -5,18 +5,22 @@
 #include <cerrno>
 
 #include "os/error.hpp"
-#include "os/file_lock.hpp"
+#include "os/file_lock_steps.hpp"
 
 namespace os {
 
-std::expected<FileLock, std::string> lock_file(const std::filesystem::path& path) {
+std::expected<Handle, std::string> open_lock_file(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return std::unexpected(last_error_text());
-  FileLock lock{Handle(fd)};
-  while (::flock(fd, LOCK_EX) != 0) {
+  return Handle(fd);
+}
+
+std::expected<bool, std::string> try_lock(const Handle& file) {
+  while (::flock(static_cast<int>(file.get()), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return false;
     if (errno != EINTR) return std::unexpected(last_error_text());
   }
-  return lock;
+  return true;
 }
 
 }  // namespace os

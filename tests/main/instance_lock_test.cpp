@@ -10,6 +10,7 @@
 #include "lock_fixture.hpp"
 #include "os/process.hpp"
 #include "os/self.hpp"
+#include "tests/support/lock_holder.hpp"
 
 namespace shell {
 namespace {
@@ -128,6 +129,22 @@ TEST_F(LockTest, YoungAndFutureLocksAreLeftToTheHolderCheck) {
     EXPECT_EQ(file_text(lock), "1\n");
   }
   EXPECT_EQ(user.tools.calls().size(), 2u);
+}
+
+// The guard is held for a moment by another start's takeover: this start waits and takes over.
+TEST_F(LockTest, TakeoverWaitsForAGuardHeldBriefly) {
+  add_live_tasklist();
+  const std::pair<std::string, std::chrono::seconds> abandoned[] = {
+      {own_pid_line, 61s},   // stale: taken over before the create
+      {"4294967295\n", 0s},  // holder gone: taken over after tasklist
+  };
+  for (const auto& [content, age] : abandoned) {
+    test_support::OtherLockHolder holder(user.temp() / LOCK_GUARD_FILE_NAME, "0.5");
+    ASSERT_TRUE(holder.holding());
+    write_lock(content, age);
+    EXPECT_TRUE(acquire_instance_lock()) << content;
+    EXPECT_EQ(file_text(lock), own_pid_line);
+  }
 }
 
 TEST_F(LockTest, FolderInTheLockFilesPlaceIsAlwaysRefused) {

@@ -9,8 +9,10 @@
 
 #include "fake_host.hpp"
 #include "main/instance_lock.hpp"
+#include "os/process.hpp"
 #include "os/self.hpp"
 #include "tests/support/child_process.hpp"
+#include "tests/support/lock_holder.hpp"
 #include "user_env.hpp"
 
 namespace shell {
@@ -112,6 +114,42 @@ TEST_F(EntryTest, SecondCopyWritesTheRefusalLineAndEndsWithZero) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Nolt Bootstrapper zaten acik\n");
   EXPECT_EQ(hosts_made, 0);
   EXPECT_EQ(file_text(lock()), std::to_string(os::current_pid()) + "\n");
+}
+
+// Another process keeps the takeover guard: whatever the abandoned lock file, the start is
+// refused once its patience is spent, and the file stays as it was.
+TEST_F(EntryTest, StartWhileAnotherProcessKeepsTheGuardIsRefusedInTime) {
+  using namespace std::chrono_literals;
+  test_support::OtherLockHolder holder(user.temp() / LOCK_GUARD_FILE_NAME);
+  ASSERT_TRUE(holder.holding());
+  const struct {
+    const char* name;
+    std::string content;
+    std::chrono::seconds age;
+  } cases[] = {
+      {"stale, holder alive", std::to_string(os::current_pid()) + "\n", 61s},
+      {"fresh, holder gone", "4294967295\n", 0s},
+      {"stale, holder gone", "4294967295\n", 61s},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(lock(), std::ios::binary) << c.content;
+    std::filesystem::last_write_time(lock(), std::filesystem::file_time_type::clock::now() - c.age);
+    os::Launch request;
+    // A start that waits for ever is ended by timeout(1) with status 124; the limit leaves room
+    // for a loaded machine's slow process starts.
+    request.program = "timeout";
+    request.args = {"15", SHELL_PROBE_PATH};
+    request.err = os::Stream::capture;
+    const auto start = std::chrono::steady_clock::now();
+    const auto run = os::run_and_wait(request);
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->status.code, 0);
+    EXPECT_EQ(run->err, "Nolt Bootstrapper zaten acik\n");
+    EXPECT_EQ(file_text(lock()), c.content);
+    EXPECT_GE(took, LOCK_GUARD_PATIENCE);
+  }
 }
 
 TEST_F(EntryTest, HostThatCannotBeBuiltIsAFatalErrorAndTheLockStays) {

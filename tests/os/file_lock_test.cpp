@@ -8,30 +8,19 @@
 #include <optional>
 #include <thread>
 
-#include "os/process.hpp"
-#include "tests/support/child_process.hpp"
+#include "tests/support/lock_holder.hpp"
 #include "tests/support/temp_folder.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// util-linux flock(1) takes the same kind of lock from another process; -n gives up at once.
-bool another_process_can_lock(const std::filesystem::path& path) {
-  const auto run = os::run_and_wait(os::Launch{"flock",
-                                               {"-n", path.string(), "true"},
-                                               os::Stream::null_device,
-                                               os::Stream::null_device,
-                                               os::Stream::null_device,
-                                               {}});
-  return run && run->status.code == 0;
-}
+using test_support::another_process_can_lock;
 
 TEST(FileLock, HeldAgainstOtherProcessesUntilDestroyed) {
   test_support::TempFolder temp;
   const auto path = temp / "guard";
   {
-    auto lock = os::lock_file(path);
+    auto lock = os::lock_file(path, 0ms);
     ASSERT_TRUE(lock) << lock.error();
     EXPECT_FALSE(another_process_can_lock(path));
   }
@@ -42,15 +31,12 @@ TEST(FileLock, HeldAgainstOtherProcessesUntilDestroyed) {
 TEST(FileLock, WaitsForTheHolderAndIsFreedWhenItsProcessEnds) {
   test_support::TempFolder temp;
   const auto path = temp / "guard";
-  std::optional<test_support::ChildProcess> holder;
-  // The shell itself keeps the locked descriptor, so ending it ends the lock.
-  holder.emplace(std::vector<std::string>{
-      "/bin/sh", "-c", "exec 9>>'" + path.string() + "'; flock 9; exec sleep 60"});
-  ASSERT_TRUE(test_support::eventually([&] { return !another_process_can_lock(path); }, 5000));
+  std::optional<test_support::OtherLockHolder> holder(std::in_place, path);
+  ASSERT_TRUE(holder->holding());
 
   std::atomic<bool> locked{false};
   std::thread waiter([&] {
-    auto lock = os::lock_file(path);
+    auto lock = os::lock_file(path, 60s);
     locked = lock.has_value();
   });
   std::this_thread::sleep_for(300ms);
@@ -60,10 +46,26 @@ TEST(FileLock, WaitsForTheHolderAndIsFreedWhenItsProcessEnds) {
   EXPECT_TRUE(locked.load());
 }
 
+TEST(FileLock, GivesUpWhenTheHolderKeepsItBeyondThePatience) {
+  test_support::TempFolder temp;
+  const auto path = temp / "guard";
+  test_support::OtherLockHolder holder(path);
+  ASSERT_TRUE(holder.holding());
+  for (const auto patience : {0ms, 300ms}) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto lock = os::lock_file(path, patience);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    ASSERT_FALSE(lock) << patience.count();
+    EXPECT_EQ(lock.error(),
+              "still locked by another process after " + std::to_string(patience.count()) + " ms");
+    EXPECT_GE(waited, patience);
+  }
+}
+
 TEST(FileLock, LinkAtThePathIsNotFollowed) {
   test_support::TempFolder temp;
   std::filesystem::create_symlink(temp / "elsewhere", temp / "guard");
-  EXPECT_FALSE(os::lock_file(temp / "guard"));
+  EXPECT_FALSE(os::lock_file(temp / "guard", 0ms));
   EXPECT_FALSE(std::filesystem::exists(temp / "elsewhere"));
 }
 

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
+
 #include "main/instance_lock.hpp"
 #include "os/clock.hpp"
+#include "os/file_lock.hpp"
 #include "os/files.hpp"
+#include "os/path_text.hpp"
 #include "os/self.hpp"
 #include "tests/windows/win_support.hpp"
 
@@ -94,6 +98,25 @@ TEST(WindowsLock, AStaleLockIsTakenOverEvenWithALiveHolder) {
   const auto lock = shell::acquire_instance_lock();
   ASSERT_TRUE(lock.has_value());
   shell::release_instance_lock(*lock);
+}
+
+// A second handle's lock conflicts as another process's does: while it keeps the takeover guard,
+// an abandoned lock file stays and the start is refused once its patience is spent.
+TEST(WindowsLock, AGuardKeptElsewhereRefusesTheStartInTime) {
+  PrivateTemp temp;
+  const auto path = shell::lock_file_path();
+  const auto guard = os::lock_file(path.parent_path() / os::utf8_path(shell::LOCK_GUARD_FILE_NAME),
+                                   std::chrono::milliseconds{0});
+  ASSERT_TRUE(guard) << guard.error();
+  const std::uint32_t gone = ended_pid();
+  ASSERT_NE(gone, 0u);
+  const std::string abandoned = std::to_string(gone) + "\n";
+  ASSERT_TRUE(os::write_file(path, abandoned));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(shell::acquire_instance_lock().has_value());
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(content(path), abandoned);
+  EXPECT_GE(took, shell::LOCK_GUARD_PATIENCE);
 }
 
 }  // namespace

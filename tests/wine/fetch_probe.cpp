@@ -5,8 +5,14 @@
 #include <vector>
 
 #include "net/http_client.hpp"
+#include "os/library.hpp"
 
 int main(int argc, char** argv) {
+  // As the program does: no library from the probe's own folder.
+  if (auto system_only = os::load_libraries_from_system_folder_only(); !system_only) {
+    std::printf("error: %s\n", system_only.error().c_str());
+    return 1;
+  }
   if (argc != 2) {
     std::fprintf(stderr, "usage: fetch-probe URL\n");
     return 2;

@@ -2,11 +2,15 @@
 // answers and the same error texts.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "net/http_client.hpp"
 #include "tests/support/https_server.hpp"
+#include "tests/support/scoped_env.hpp"
+#include "tests/support/temp_folder.hpp"
 #include "tests/support/tls_refusals.hpp"
 #include "tests/wine/probe_process.hpp"
 #include "tests/wine/wine_setup.hpp"
@@ -138,6 +142,49 @@ TEST(WineHttpsTest, TrustedChainsAreAccepted) {
       EXPECT_EQ(windows_fetch(url), "ok 200 " + url + "\ntrusted");
     }
   }
+}
+
+// secur32.dll and crypt32.dll planted beside the program and the client, with Wine told to
+// prefer such native DLLs as Windows does for any DLL not on its KnownDLLs list: neither takes
+// them, and the client's HTTPS works with the system's.
+TEST(WineHttpsTest, PlantedSystemDllsBesideTheProgramsAreNotLoaded) {
+  HttpsServer server = make_server();
+  server.on("/hello", test_support::text(200, "hello body"));
+  test_support::TempFolder folder;
+  for (const char* program : {"fetch-probe", "dll-loader", "nolt-bootstrapper"}) {
+    std::filesystem::copy_file(wine_test::windows_program(program),
+                               folder / (std::string(program) + ".exe"));
+  }
+  const std::filesystem::path planted =
+      std::filesystem::path(wine_test::windows_program("dll-loader")).parent_path() /
+      "planted-dll.dll";
+  for (const char* name : {"secur32.dll", "crypt32.dll"}) {
+    std::filesystem::copy_file(planted, folder / name);
+  }
+  const char* overrides = std::getenv("WINEDLLOVERRIDES");
+  test_support::ScopedEnv env;
+  env.set("WINEDLLOVERRIDES", std::string(overrides ? overrides : "") + ";secur32,crypt32=n,b");
+  auto marks = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+      if (entry.path().extension() == ".loaded") names.push_back(entry.path().filename());
+    }
+    return names;
+  };
+
+  // The control: the default search takes both from the folder.
+  wine_test::ProbeProcess loader(
+      {(folder / "dll-loader.exe").string(), "secur32.dll", "crypt32.dll"});
+  EXPECT_EQ(loader.run().exit_code, 0);
+  ASSERT_EQ(marks().size(), 2u) << "the planted DLLs are not found by the default search";
+  for (const auto& mark : marks()) std::filesystem::remove(folder / mark);
+
+  wine_test::ProbeProcess fetch({(folder / "fetch-probe.exe").string(), server.url("/hello")});
+  EXPECT_EQ(fetch.run().text, "ok 200 " + server.url("/hello") + "\nhello body");
+  // A windowed start runs up to the window host, which the Windows build lacks, or is refused.
+  wine_test::ProbeProcess program({(folder / "nolt-bootstrapper.exe").string()});
+  EXPECT_NE(program.run().exit_code, -1);
+  EXPECT_EQ(marks(), std::vector<std::string>{});
 }
 
 TEST(WineHttpsTest, ConnectionRefusedNamesTheSystemError) {
