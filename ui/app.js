@@ -465,6 +465,21 @@
     return invoke(FOLDER_PICKER_COMMAND, { options });
   }
 
+  // The uninstall removes the install folder whole, so a picked folder gets a Nolt folder of its
+  // own inside it, joined with the picked text's own separator; a folder named Nolt, or one that
+  // Nolt already lives in, is used as it is.
+  async function installFolderFor(picked) {
+    const separator = (picked.match(/[\\/]/) || ["/"])[0];
+    const names = picked.split(separator).filter((name) => name !== "");
+    if (names.length > 0 && /^nolt$/i.test(names[names.length - 1])) return picked;
+    try {
+      if ((await invoke("holds_install", { dir: picked })) === true) return picked;
+    } catch {
+      // Without the answer, a folder of its own is the safe choice.
+    }
+    return picked + (picked.endsWith(separator) ? "" : separator) + "Nolt";
+  }
+
   async function onBrowse() {
     if (isBusyPhase()) return;
     if (s.phase === "countdown") pause("Duraklatıldı", HINT_PAUSED);
@@ -477,7 +492,7 @@
     }
     const chosen = Array.isArray(answer) ? answer[0] : answer;
     if (!chosen) return;
-    setDir(chosen);
+    setDir(await installFolderFor(text(chosen)));
     if (s.phase !== "error") pause("Klasör değişti", "Yeni klasör seçildi. Başlamak için Kur / Güncelle’ye bas.");
   }
 

@@ -1,4 +1,5 @@
 #include "engine/install_paths.hpp"
+#include "engine/manifest_names.hpp"
 #include "engine/run.hpp"
 #include "os/files.hpp"
 
@@ -47,7 +48,7 @@ std::expected<void, std::string> check_manifest_paths(const Manifest& manifest) 
                              "\" leaves the install folder");
     }
   }
-  return {};
+  return check_manifest_names(manifest);
 }
 
 std::vector<std::filesystem::path> listed_local_paths(const Manifest& manifest,

@@ -58,8 +58,8 @@ inline constexpr std::string_view INSTALLED_COPY_NAME = "Nolt Bootstrapper.exe";
 using DownloadPlan = std::vector<std::reference_wrapper<const ManifestFile>>;
 DownloadPlan plan_downloads(const Manifest& manifest, const std::filesystem::path& install_dir);
 
-// The first listed path that holds a control character or leaves the install folder, as the
-// run's error text.
+// The first listed path that holds a control character, leaves the install folder or cannot be
+// held apart on this platform (check_manifest_names), as the run's error text.
 std::expected<void, std::string> check_manifest_paths(const Manifest& manifest);
 
 // Every listed file's local path, planned or not, for the choice of temporary names.

@@ -119,6 +119,16 @@ void start_install(host::Call& call, const Shell& shell) {
   call.resolve(nullptr);
 }
 
+// The page asks before it names a picked folder as the install folder.
+void holds_install(host::Call& call) {
+  const auto dir = call.string_arg("dir");
+  if (!dir) {
+    call.reject(dir.error());
+    return;
+  }
+  call.resolve(folder_holds_install(*dir));
+}
+
 void cancel_install(host::Call& call, const Shell& shell) {
   engine::CANCEL_REQUESTED.exchange(true);
   {
@@ -146,6 +156,8 @@ bool dispatch_command(host::Call& call, const Shell& shell) {
     start_install(call, shell);
   } else if (name == "cancel_install") {
     cancel_install(call, shell);
+  } else if (name == "holds_install") {
+    holds_install(call);
   } else {
     return false;
   }

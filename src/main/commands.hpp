@@ -1,5 +1,5 @@
 #pragma once
-// The five native commands the page calls, and the setup hook that starts a "--check" run.
+// The native commands the page calls, and the setup hook that starts a "--check" run.
 #include <atomic>
 #include <expected>
 #include <functional>
@@ -50,7 +50,7 @@ struct Shell {
 
 inline constexpr std::string_view NOLT_NOT_FOUND = "Nolt.exe bulunamadı";
 
-// True when the name is one of the five; the call has then been answered.
+// True when the name is one of the native commands; the call has then been answered.
 bool dispatch_command(host::Call& call, const Shell& shell);
 // Starts the "--check" run when the flag was given; always succeeds.
 std::expected<void, std::string> setup_app(const std::shared_ptr<host::App>& app,

@@ -2,6 +2,10 @@
 
 #include <optional>
 
+#include "engine/run.hpp"
+#include "os/files.hpp"
+#include "os/path_text.hpp"
+
 namespace shell {
 namespace {
 
@@ -30,6 +34,14 @@ std::string install_folder_for_uninstall(const ConfigDocument& document) {
   const auto stored = stored_install_dir(document);
   if (stored && !stored->empty()) return *stored;
   return DEFAULT_INSTALL_FOLDER("");
+}
+
+bool folder_holds_install(std::string_view folder) {
+  for (const std::string_view name : {std::string_view("Nolt.exe"), engine::INSTALLED_COPY_NAME}) {
+    const auto info = os::file_info(os::join_name(os::utf8_path(folder), name));
+    if (info && !info->is_directory) return true;
+  }
+  return false;
 }
 
 }  // namespace shell

@@ -2,6 +2,7 @@
 // Path texts split into names, and names compared as this platform's file system compares them:
 // "/" and "\" both separate (Windows reads either; the Linux build keeps Windows' paths working),
 // and letter case is ignored on Windows only.
+#include <expected>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -45,6 +46,15 @@ std::vector<std::string> path_key(const std::filesystem::path& path);
 
 // Paths compared piece by piece as path_key gives them; nothing is resolved.
 bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// The name a file or folder of this name is made under: Windows drops trailing dots and blanks,
+// so "x." and "x " make "x".
+std::string_view stored_file_name(std::string_view name);
+
+// Nothing when this platform can make a file or folder of that name (one name, without
+// separators or control characters, not "." or ".."); otherwise why not, in words that follow
+// the name, such as "is a device name on Windows".
+std::expected<void, std::string> check_file_name(std::string_view name);
 
 // True when outer is inner itself or a folder on the way to it, compared as same_path does.
 bool path_leads_to(const std::filesystem::path& outer, const std::filesystem::path& inner);

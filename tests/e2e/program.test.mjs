@@ -226,6 +226,17 @@ describe('the whole program', () => {
     assert.equal(fs.existsSync(lockFile), false);
   });
 
+  test('the page asks the real host whether a picked folder already holds Nolt', async () => {
+    const games = fs.mkdtempSync(path.join(world.top, 'Oyunlar-'));
+    const installed = fs.mkdtempSync(path.join(world.top, 'Kurulu-'));
+    fs.writeFileSync(path.join(installed, 'Nolt.exe'), '');
+    await windowed([], async (app) => {
+      const holds = (dir) => app.run('return window.noltBridge.invoke("holds_install", { dir: arguments[0] });', dir);
+      assert.equal(await holds(installed), true);
+      assert.equal(await holds(games), false);
+    });
+  });
+
   test('a file whose size changed on the server is fetched again', async () => {
     const readmeDigest = digest('README.txt');
     manifest = makeContent(world, 20);

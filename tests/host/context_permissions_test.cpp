@@ -73,6 +73,8 @@ TEST(PermissionCheck, Table) {
       {"main", PageOrigin::local, "get_config", true},
       {"main", PageOrigin::local, "quit_app", true},
       {"other", PageOrigin::local, "start_install", true},
+      {"main", PageOrigin::local, "holds_install", true},
+      {"main", PageOrigin::remote, "holds_install", false},
       {"main", PageOrigin::local, "no_such_command", true},  // the handler refuses it
       {"main", PageOrigin::remote, "quit_app", false},
   };

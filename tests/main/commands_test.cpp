@@ -110,12 +110,14 @@ class CommandsTest : public ::testing::Test {
   bool handled = false;
 };
 
-TEST_F(CommandsTest, OnlyTheFiveExactNamesAreHandled) {
+TEST_F(CommandsTest, OnlyTheExactNamesAreHandled) {
   const std::pair<std::string, bool> cases[] = {
       {"get_config", true},
       {"quit_app", true},
       {"cancel_install", true},
       {"launch_nolt", true},
+      {"holds_install", true},
+      {"Holds_install", false},
       {"Get_config", false},
       {"GET_CONFIG", false},
       {"get_config ", false},
@@ -188,6 +190,43 @@ TEST_F(CommandsTest, RunEventsReachTheCallingApplication) {
   ASSERT_EQ(app->events().size(), 1u);
   EXPECT_EQ(app->events()[0].event, "boot:event");
   EXPECT_EQ(app->events()[0].payload, R"({"type":"status"})");
+}
+
+// A picked folder is used as it is only when Nolt already lives in it: its program or the
+// installed copy as a file; anything else there, or a folder that is not there, says no.
+TEST_F(CommandsTest, HoldsInstallLooksForNoltsFilesInTheFolder) {
+  namespace fs = std::filesystem;
+  const fs::path games = user.root() / "Oyunlar";
+  fs::create_directories(games / "Ba\xC5\x9Fka Oyun");
+  std::ofstream(games / "Ba\xC5\x9Fka Oyun" / "save.dat") << "x";
+  const auto asked = [&](const std::string& dir) {
+    const FakeCall made = call("holds_install", {{"dir", dir}});
+    EXPECT_TRUE(handled);
+    EXPECT_FALSE(made.rejected) << made.answer;
+    return made.answer;
+  };
+  EXPECT_EQ(asked(games.string()), false);
+  fs::create_directory(games / "Nolt.exe");
+  EXPECT_EQ(asked(games.string()), false) << "a folder named Nolt.exe";
+  fs::remove(games / "Nolt.exe");
+  std::ofstream(games / "nolt.exe") << "x";
+  EXPECT_EQ(asked(games.string()), false) << "names are exact here";
+  EXPECT_EQ(asked((games / "missing").string()), false);
+
+  for (const char* name : {"Nolt.exe", "Nolt Bootstrapper.exe"}) {
+    const fs::path folder = user.root() / name / "kurulu";
+    fs::create_directories(folder);
+    std::ofstream(folder / name) << "x";
+    EXPECT_EQ(asked(folder.string()), true) << name;
+    EXPECT_EQ(asked(folder.string() + "/"), true) << name;
+  }
+  EXPECT_FALSE(fs::exists(user.settings_file())) << "the check saves nothing";
+
+  for (const json& args : {json::object(), json({{"dir", 5}})}) {
+    const FakeCall made = call("holds_install", args);
+    EXPECT_TRUE(made.rejected);
+    EXPECT_EQ(made.answer, "invalid args `dir` for command `holds_install`");
+  }
 }
 
 TEST_F(CommandsTest, StartInstallWithoutAStringDirIsRefusedAndDoesNothing) {

@@ -187,7 +187,7 @@ test("folder button in countdown pauses, opens the picker; closing it leaves the
 });
 
 test("a picked folder pauses with its hint; a list answer gives its first element", async () => {
-  for (const [answer, chosen] of [["D:\\Apps\\Nolt", "D:\\Apps\\Nolt"], [["E:\\One", "E:\\Two"], "E:\\One"]]) {
+  for (const [answer, chosen] of [["D:\\Apps\\Nolt", "D:\\Apps\\Nolt"], [["E:\\One", "E:\\Two"], "E:\\One\\Nolt"]]) {
     const page = await fresh({ answers: { get_config: { value: {} }, "dialog.open": { value: answer } } });
     await click(page, "browse");
     const v = await view(page);
@@ -207,12 +207,42 @@ test("a folder picked in error only changes the field; the retry uses it", async
   assert.equal((await view(page)).browseDisabled, false);
   await click(page, "browse");
   const v = await view(page);
-  assert.equal(v.dir, "F:\\Neu");
+  assert.equal(v.dir, "F:\\Neu\\Nolt");
   assert.equal(await phaseOf(page), "error");
   assert.equal(v.cancel, "Tekrar dene");
   await click(page, "cancel");
   assert.equal(await phaseOf(page), "running");
-  assert.deepEqual((await starts(page)).at(-1).args, { dir: "F:\\Neu" });
+  assert.deepEqual((await starts(page)).at(-1).args, { dir: "F:\\Neu\\Nolt" });
+});
+
+test("a picked folder gets a Nolt folder of its own unless it is one or already holds Nolt", async () => {
+  const cases = [
+    // picked, the native answer whether it holds Nolt (undefined: not asked), field and start
+    ["C:\\Oyunlar", false, "C:\\Oyunlar\\Nolt"],
+    ["C:\\Oyunlar\\", false, "C:\\Oyunlar\\Nolt"],
+    ["C:\\", false, "C:\\Nolt"],
+    ["/home/u/Oyunlar", false, "/home/u/Oyunlar/Nolt"],
+    ["/home/u/a\\Nolt", false, "/home/u/a\\Nolt/Nolt"],
+    ["/home/u/Nolt-eski", false, "/home/u/Nolt-eski/Nolt"],
+    ["C:\\Oyunlar", { error: "no such command" }, "C:\\Oyunlar\\Nolt"],
+    ["C:\\Oyunlar\\NOLT", undefined, "C:\\Oyunlar\\NOLT"],
+    ["/home/u/nolt/", undefined, "/home/u/nolt/"],
+    ["C:\\Oyunlar", true, "C:\\Oyunlar"],
+    ["/home/u/Oyunlar", true, "/home/u/Oyunlar"],
+  ];
+  for (const [picked, holds, expected] of cases) {
+    const native = holds !== null && typeof holds === "object" ? holds : { value: holds };
+    const page = await fresh({ answers: { "dialog.open": { value: picked }, holds_install: native } });
+    await click(page, "browse");
+    const v = await view(page);
+    assert.equal(v.dir, expected, picked);
+    assert.equal(await page.$eval("#dir", (d) => d.title), expected, picked);
+    assert.equal(v.pill, "warn Klasör değişti", picked);
+    const asked = (await calls(page)).filter((c) => c.name === "holds_install");
+    assert.deepEqual(asked, holds === undefined ? [] : [{ name: "holds_install", args: { dir: picked } }], picked);
+    await click(page, "go");
+    assert.deepEqual((await starts(page)).at(-1).args, { dir: expected }, picked);
+  }
 });
 
 test("the folder button does nothing while a run is followed", async () => {
@@ -229,7 +259,7 @@ test("picker fallbacks: the folder-picker command without a dialog member; a ref
   await click(page, "browse");
   const picker = (await calls(page)).find((c) => c.name === "dialog:open");
   assert.deepEqual(picker.args, { options: { directory: true, multiple: false, title: "Kurulum klasörü", defaultPath: DIR } });
-  assert.equal((await view(page)).dir, "G:\\Via");
+  assert.equal((await view(page)).dir, "G:\\Via\\Nolt");
 
   const refused = await fresh({ answers: { "dialog.open": { error: "no dialog" } } });
   await click(refused, "browse");

@@ -201,6 +201,51 @@ TEST_F(WineRunTest, AFolderOutsideTheCodePageEndsInAnEvent) {
   }
 }
 
+// Names that Windows takes for one file, or cannot make, end the run before any download, in an
+// error that names them, and leave no install folder, so no part file. Linux tells the first
+// pair apart and installs both.
+TEST_F(WineRunTest, ListedNamesWindowsCannotHoldApartFailBeforeAnyDownload) {
+  const std::string n253(253, 'n');
+  const std::vector<std::vector<std::string>> cases = {
+      {"App.dll", "app.dll"}, {"x.", "x"},       {"a ", "a"},      {"COM1"}, {"nul.txt"},
+      {"lpt9.dat"},           {"ok.dll", "a<b"}, {"ok.dll", n253},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].back());
+    std::vector<Listed> files;
+    for (const auto& path : cases[i]) files.push_back({path, "data"});
+    serve(files);
+    const std::size_t asked = server.requests().size();
+    const fs::path folder = temp.path() / "windows" / ("case " + std::to_string(i));
+    wine_test::ProbeProcess probe({wine_test::windows_program("run-probe"),
+                                   wine_test::windows_path(folder.string()), server.url("")});
+    const auto output = probe.run();
+    EXPECT_EQ(output.exit_code, 0) << output.text;
+    std::string last = output.text.substr(0, output.text.find_last_not_of('\n') + 1);
+    last = last.substr(last.find_last_of('\n') + 1);
+    const auto event = nlohmann::json::parse(last, nullptr, /*allow_exceptions=*/false);
+    ASSERT_TRUE(event.is_object()) << output.text;
+    EXPECT_EQ(event.value("type", ""), "error") << output.text;
+    const std::string message = event.value("message", "");
+    EXPECT_TRUE(message.starts_with("version.json parse: ")) << message;
+    for (const auto& path : cases[i]) {
+      if (path == "ok.dll") continue;
+      EXPECT_NE(message.find("\"" + path + "\""), std::string::npos) << message;
+    }
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), asked + 1) << "only version.json";
+    EXPECT_EQ(requests.back().target, "/version.json");
+    EXPECT_FALSE(fs::exists(folder)) << "no install folder, so no part file";
+  }
+
+  serve({{"App.dll", "data"}, {"app.dll", "more data"}});
+  const auto on_linux = run(NOLT_LINUX_RUN_PROBE, (temp / "linux").string(), {});
+  ASSERT_FALSE(on_linux.empty());
+  EXPECT_EQ(on_linux.back(), R"({"dir":"<dir>","type":"ready"})");
+  EXPECT_EQ(fs::file_size(temp.path() / "linux" / "App.dll"), 4u);
+  EXPECT_EQ(fs::file_size(temp.path() / "linux" / "app.dll"), 9u);
+}
+
 }  // namespace
 
 TEST_F(WineRunTest, CancelDuringAHandshakeThatNeverComes) {
