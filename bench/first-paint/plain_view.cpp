@@ -1,10 +1,12 @@
 // The reference for the first-paint benchmark: the same web engine showing the same page files in
 // a window of the same size, with nothing of the bootstrapper around it. Takes the page's path;
-// options such as the driver's "--automation" are passed over.
-// WebKitWebDriver starts it, so it lets itself be driven.
+// options such as the driver's "--automation" are passed over. It paints as the program's web view
+// does. WebKitWebDriver starts it, so it lets itself be driven.
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+
+#include "host/gtk_rendering.hpp"
 
 namespace {
 
@@ -34,8 +36,12 @@ int main(int argc, char** argv) {
 
   WebKitWebContext* context = webkit_web_context_get_default();
   webkit_web_context_set_automation_allowed(context, TRUE);
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                            "is-controlled-by-automation", TRUE, nullptr));
+  WebKitSettings* settings = webkit_settings_new();
+  host::gtk::choose_rendering(settings);
+  auto* view =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings",
+                                   settings, "is-controlled-by-automation", TRUE, nullptr));
+  g_object_unref(settings);
   g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), view);
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
