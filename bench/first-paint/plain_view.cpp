@@ -34,14 +34,11 @@ int main(int argc, char** argv) {
   gchar* uri = g_file_get_uri(page);
   g_object_unref(page);
 
+  host::gtk::choose_rendering();
   WebKitWebContext* context = webkit_web_context_get_default();
   webkit_web_context_set_automation_allowed(context, TRUE);
-  WebKitSettings* settings = webkit_settings_new();
-  host::gtk::choose_rendering(settings);
-  auto* view =
-      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings",
-                                   settings, "is-controlled-by-automation", TRUE, nullptr));
-  g_object_unref(settings);
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                            "is-controlled-by-automation", TRUE, nullptr));
   g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), view);
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

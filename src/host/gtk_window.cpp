@@ -2,7 +2,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "host/gtk_rendering.hpp"
 #include "host/gtk_runtime.hpp"
 
 namespace host::gtk {
@@ -198,7 +197,6 @@ std::expected<void, std::string> create_main_window(Runtime& runtime,
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, config.devtools.value_or(false));
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  choose_rendering(settings);
 
   auto* web_view = static_cast<WebKitWebView*>(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",

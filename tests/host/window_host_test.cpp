@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -473,15 +474,19 @@ INSTANTIATE_TEST_SUITE_P(Scales, WindowScaleTest,
                                            DisplayScale{"both", "2", "1.25", {1050, 1300}}),
                          [](const auto& scale) { return std::string(scale.param.name); });
 
-// Once the page is on screen, the web process has painted it with neither Skia's GPU painting
-// threads nor Mesa's software rasterizer, whose threads would be there had GL been used.
-TEST_F(WindowHostTest, TheWebProcessPaintsThePageWithoutGl) {
+// Once the page is on screen, the web process has painted it with Skia's CPU painting threads and
+// none of its GPU painting threads.
+TEST_F(WindowHostTest, TheWebProcessPaintsThePageOnTheCpu) {
   const Outcome outcome = run_scenario("page_size");
   ASSERT_EQ(outcome.exit_code, 0) << outcome.report.dump();
-  ASSERT_FALSE(outcome.web_process_threads.empty()) << "no web process found";
-  for (const std::string& thread : outcome.web_process_threads) {
-    EXPECT_FALSE(thread.starts_with("SkiaGPUWorker") || thread.starts_with("llvmpipe")) << thread;
-  }
+  const auto& threads = outcome.web_process_threads;
+  ASSERT_FALSE(threads.empty()) << "no web process found";
+  const auto named = [&](std::string_view prefix) {
+    return std::ranges::count_if(threads,
+                                 [&](const std::string& t) { return t.starts_with(prefix); });
+  };
+  EXPECT_EQ(named("SkiaGPUWorker"), 0);
+  EXPECT_GT(named("SkiaCPUWorker"), 0);
 }
 
 TEST_F(WindowHostTest, SetupHookRunsOnceAfterTheWindowExists) {
