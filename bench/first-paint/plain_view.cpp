@@ -21,6 +21,7 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::gtk::choose_rendering();
   gtk_init(&argc, &argv);
   const char* page_path = nullptr;
   for (int i = 1; i < argc && page_path == nullptr; ++i) {
@@ -34,7 +35,6 @@ int main(int argc, char** argv) {
   gchar* uri = g_file_get_uri(page);
   g_object_unref(page);
 
-  host::gtk::choose_rendering();
   WebKitWebContext* context = webkit_web_context_get_default();
   webkit_web_context_set_automation_allowed(context, TRUE);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,

@@ -2,7 +2,6 @@
 #include <filesystem>
 
 #include "host/assets.hpp"
-#include "host/gtk_rendering.hpp"
 #include "host/gtk_runtime.hpp"
 #include "os/folders.hpp"
 #include "os/path_text.hpp"
@@ -51,7 +50,6 @@ WebKitWebsiteDataManager* make_data_manager(const AppContext& context) {
 }  // namespace
 
 GObjectPtr<WebKitWebContext> make_web_context(const AppContext& context) {
-  choose_rendering();
   WebKitWebsiteDataManager* data_manager = make_data_manager(context);
   GObjectPtr<WebKitWebContext> web_context(WEBKIT_WEB_CONTEXT(
       g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data_manager, nullptr)));
