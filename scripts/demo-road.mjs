@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { brightPixels, startUnderDriver, waitFor } from '../tests/e2e/harness.mjs';
+import { brightPixels, startUnderDriver, waitFor, windowGeometry } from '../tests/e2e/harness.mjs';
 
 const [program, installDir, shotsDir, workDir] = process.argv.slice(2);
 const shot = (name) => path.join(shotsDir, `${name}.png`);
@@ -28,9 +28,13 @@ async function road(app, lastStart, taken) {
   await waitFor('the countdown or a later phase', async () => (await app.text('#pill-text')) !== 'Hazır',
     { timeout: 60000, interval: 30 });
   if (await counting()) {
-    const tail = await app.run(`const r = document.getElementById('pill-text').getBoundingClientRect();
-      const x = Math.round(r.left + r.width * 0.7);
-      return { x, y: Math.round(r.top), w: Math.round(r.right) - x, h: Math.round(r.height) };`);
+    // The box in the window's pixels, which are the page's grown by the display's scale.
+    const page = await app.run(`const r = document.getElementById('pill-text').getBoundingClientRect();
+      return { left: r.left + r.width * 0.7, top: r.top, right: r.right, bottom: r.bottom, innerWidth };`);
+    const scale = windowGeometry().w / page.innerWidth;
+    const x = Math.round(page.left * scale);
+    const y = Math.round(page.top * scale);
+    const tail = { x, y, w: Math.round(page.right * scale) - x, h: Math.round(page.bottom * scale) - y };
     if (await app.captureWhen(shot('1-countdown'), (file) => brightPixels(file, tail) >= 20, counting)) {
       taken.push(['1-countdown', 'pill "Birazdan başlıyor", the start button filling']);
     }

@@ -1,10 +1,12 @@
 // The reference for the first-paint benchmark: the same web engine showing the same page files in
 // a window of the same size, with nothing of the bootstrapper around it. Takes the page's path;
-// options such as the driver's "--automation" are passed over.
-// WebKitWebDriver starts it, so it lets itself be driven.
+// options such as the driver's "--automation" are passed over. It paints as the program's web view
+// does. WebKitWebDriver starts it, so it lets itself be driven.
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+
+#include "host/gtk_rendering.hpp"
 
 namespace {
 
@@ -19,6 +21,7 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::gtk::choose_rendering();
   gtk_init(&argc, &argv);
   const char* page_path = nullptr;
   for (int i = 1; i < argc && page_path == nullptr; ++i) {

@@ -1,4 +1,5 @@
 // The window host on GTK 3 and WebKitGTK: one window showing the embedded page.
+#include "host/gtk_rendering.hpp"
 #include "host/gtk_runtime.hpp"
 
 namespace host {
@@ -18,6 +19,8 @@ class GtkHost final : public Host {
 
   std::expected<void, std::string> build(AppContext context) override {
     if (context_ != nullptr) return std::unexpected("the window application is built already");
+    // Before GTK starts threads of its own that might read the environment meanwhile.
+    gtk::choose_rendering();
     if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open the display");
     const auto window = std::ranges::find_if(
         context.windows, [](const WindowConfig& config) { return config.create; });

@@ -1,7 +1,9 @@
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -9,6 +11,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -23,11 +26,15 @@ namespace {
 
 using nlohmann::json;
 
-std::string read_source_file(const std::string& relative) {
-  std::ifstream in(std::string(NOLT_SOURCE_DIR) + "/" + relative, std::ios::binary);
+std::string read_text(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+std::string read_source_file(const std::string& relative) {
+  return read_text(std::filesystem::path(NOLT_SOURCE_DIR) / relative);
 }
 
 std::vector<unsigned char> brotli(const std::string& text) {
@@ -161,6 +168,47 @@ std::pair<int, int> x_window_size() {
 
 gint64 now_us() { return g_get_monotonic_time(); }
 
+// The thread names of every web content process that this test program started, from /proc.
+std::vector<std::string> web_process_threads() {
+  namespace fs = std::filesystem;
+  std::map<int, int> parent_of;
+  std::map<int, std::string> name_of;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+    const std::string stat = read_text(entry.path() / "stat");
+    const auto open = stat.find('(');
+    const auto close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    std::string state;
+    int parent = 0;
+    rest >> state >> parent;
+    const int pid = std::stoi(name);
+    parent_of[pid] = parent;
+    name_of[pid] = stat.substr(open + 1, close - open - 1);
+  }
+  const auto started_here = [&](int pid) {
+    for (int up = parent_of[pid]; up > 1; up = parent_of[up]) {
+      if (up == getpid()) return true;
+    }
+    return false;
+  };
+  std::vector<std::string> threads;
+  for (const auto& [pid, name] : name_of) {
+    if (!name.starts_with("WebKitWebProces") || !started_here(pid)) continue;
+    const fs::path tasks = fs::path("/proc") / std::to_string(pid) / "task";
+    for (const auto& task : fs::directory_iterator(tasks, error)) {
+      std::string thread = read_text(task.path() / "comm");
+      if (!thread.empty() && thread.back() == '\n') thread.pop_back();
+      threads.push_back(thread);
+    }
+  }
+  return threads;
+}
+
 struct Outcome {
   int exit_code = -1;
   json report;
@@ -175,6 +223,7 @@ struct Outcome {
   std::pair<int, int> window_size_at_report;
   gint64 reported_at = 0;
   gint64 draws_released_at = 0;
+  std::vector<std::string> web_process_threads;  // at the report
 };
 
 class WindowHostTest : public ::testing::Test {
@@ -209,6 +258,7 @@ class WindowHostTest : public ::testing::Test {
         outcome.window_positions.push_back(main_window_position());
         outcome.window_size_at_report = x_window_size();
         outcome.reported_at = now_us();
+        outcome.web_process_threads = web_process_threads();
         call.resolve(nullptr);
         call.app()->request_exit(0);
       } else if (command == "echo") {
@@ -423,6 +473,21 @@ INSTANTIATE_TEST_SUITE_P(Scales, WindowScaleTest,
                                            DisplayScale{"integer_2", "2", "1", {840, 1040}},
                                            DisplayScale{"both", "2", "1.25", {1050, 1300}}),
                          [](const auto& scale) { return std::string(scale.param.name); });
+
+// Once the page is on screen, the web process has painted it with Skia's CPU painting threads and
+// none of its GPU painting threads.
+TEST_F(WindowHostTest, TheWebProcessPaintsThePageOnTheCpu) {
+  const Outcome outcome = run_scenario("page_size");
+  ASSERT_EQ(outcome.exit_code, 0) << outcome.report.dump();
+  const auto& threads = outcome.web_process_threads;
+  ASSERT_FALSE(threads.empty()) << "no web process found";
+  const auto named = [&](std::string_view prefix) {
+    return std::ranges::count_if(threads,
+                                 [&](const std::string& t) { return t.starts_with(prefix); });
+  };
+  EXPECT_EQ(named("SkiaGPUWorker"), 0);
+  EXPECT_GT(named("SkiaCPUWorker"), 0);
+}
 
 TEST_F(WindowHostTest, SetupHookRunsOnceAfterTheWindowExists) {
   const Outcome outcome = run_scenario("round_trip");
