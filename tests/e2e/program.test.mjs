@@ -33,6 +33,25 @@ async function assertFits(app, name) {
   assert.deepEqual((await app.run(CUT_OFF)).out, [], `${name}: cut off by the window`);
 }
 
+// The orb's size in CSS pixels in each state of the progress display, whatever the zoom.
+const ORB_SIZE = { idle: 80, error: 72, indet: 108, det: 108, done: 108 };
+
+// Every text, the pill and each button lie whole inside the stage, and the orb measures its size
+// of the present state. A layout still moving into its phase may be read out of place for a
+// moment; a phase that does not fit stays so, and within 3 s the last reading is the verdict.
+async function assertWhole(app, name) {
+  const read = async () => ({
+    out: (await app.run(CUT_OFF)).out,
+    ...(await app.run(`const orb = document.querySelector('.orb').getBoundingClientRect();
+      return { state: document.body.dataset.ui, orb: [Math.round(orb.width), Math.round(orb.height)] };`)),
+  });
+  const whole = (r) => r.out.length === 0 && r.orb.every((side) => side === ORB_SIZE[r.state]);
+  let last = await read();
+  for (const end = Date.now() + 3000; !whole(last) && Date.now() < end; last = await read()) await sleep(200);
+  assert.deepEqual(last.out, [], `${name}: cut off by the window`);
+  assert.deepEqual(last.orb, [ORB_SIZE[last.state], ORB_SIZE[last.state]], `${name}: the orb in the state ${last.state}`);
+}
+
 // The countdown lasts 2.2 s from when it is on screen, too short on a busy machine for the page's
 // own rendering to be taken as the judge. Its picture must show the countdown's pill text, which
 // reaches further right than the pill's earlier "Hazır"; each windowed start tries again until one
@@ -279,43 +298,60 @@ describe('the whole program', () => {
 
   // The page is driven through the phases that a real run passes too quickly to look at by events
   // sent through the host's own delivery, with the server down so that no run of its own mixes
-  // in; the retry at the end is a real run again.
-  test('the window holds every phase whole, each in a picture', async () => {
-    server('stop', world);
-    const app = await startWindowed(world);
-    try {
-      const send = (...payloads) => app.run(
-        'window.__noltDeliver(arguments[0].map((payload) => ["boot:event", payload]));', payloads);
-      await send({ type: 'status', text: 'Sürüm bilgisi alınıyor…' });
-      assert.equal(await app.text('#status'), 'Sürüm bilgisi alınıyor…', 'the page follows the events');
-      const phase = async (name, shown, still) => {
-        assert.ok(await app.screenshot(shot(name), shown, still), name);
-        await assertFits(app, name);
-      };
-      await phase('6-running-unknown-total', ['#pill-text', '#status', '#cancel'], pillIs(app, 'Kontrol ediliyor'));
-      await send({ type: 'manifest', version: '2.4.0' }, { type: 'plan', total: 12, version: '2.4.0' },
-        { type: 'file-done', doneFiles: 4, totalFiles: 12 }, { type: 'file-start', file: 'resources/app.asar' },
-        { type: 'download-progress', received: 3 * 1048576, total: 8 * 1048576 });
-      await sleep(400);
-      await send({ type: 'download-progress', received: 5 * 1048576, total: 8 * 1048576 });
-      await phase('7-running', ['#pill-text', '#percent', '#file-bytes', '#cancel'], pillIs(app, 'Güncelleniyor'));
-      await app.click('#cancel');
-      await phase('8-cancelling', ['#pill-text', '#cancel'], pillIs(app, 'İptal ediliyor'));
-      await send({ type: 'status', text: 'İptal edildi' });
-      await phase('9-paused', ['#pill-text', '#hint', '#go'], pillIs(app, 'İptal edildi'));
-      await send({ type: 'error', message: LONG_ERROR });
-      await phase('10-error-long-detail', ['#pill-text', '#err-title', '#err-detail', '#cancel'], pillIs(app, 'Hata'));
-      server('start', world);
-      await app.click('#cancel');
-      await waitForDoneView(app);
-      await phase('11-done', ['#pill-text', '#done-title', '#open'], pillIs(app, 'Güncel'));
-      await app.click('#close');
-      assert.equal(await app.exitStatus(), 0);
-    } finally {
-      await app.close();
-      server('start', world);
-    }
-  });
+  // in; the retry at the end is a real run again. At the desktop's larger text scales the web view
+  // zooms the page, and every phase must still lie whole in the stage with the orb at its size.
+  // The window's own pictures at those scales are larger than the page's rendering, so there
+  // each phase is judged once it has settled and pictured as the window shows it.
+  for (const scale of [1, 1.25, 1.5]) {
+    const scaled = scale !== 1;
+    const title = scaled ? `at a text scale of ${scale} the window holds every phase whole`
+      : 'the window holds every phase whole, each in a picture';
+    test(title, async () => {
+      server('stop', world);
+      const app = await startUnderDriver({
+        program: world.program, dir: world.top, env: scaled ? { ...world.env, GDK_DPI_SCALE: String(scale) } : world.env,
+      });
+      try {
+        const send = (...payloads) => app.run(
+          'window.__noltDeliver(arguments[0].map((payload) => ["boot:event", payload]));', payloads);
+        await send({ type: 'status', text: 'Sürüm bilgisi alınıyor…' });
+        assert.equal(await app.text('#status'), 'Sürüm bilgisi alınıyor…', 'the page follows the events');
+        const phase = async (name, shown, still) => {
+          const label = scaled ? `${name}-text-scale-${scale}` : name;
+          if (scaled) {
+            await waitFor(label, still);
+            await waitFor('the page to settle', () => app.run(SETTLED_FOR_SHOT), { timeout: 20000, interval: 100 });
+            execFileSync('import', ['-window', windowId(), shot(label)]);
+          } else {
+            assert.ok(await app.screenshot(shot(label), shown, still), label);
+          }
+          await assertWhole(app, label);
+        };
+        await phase('6-running-unknown-total', ['#pill-text', '#status', '#cancel'], pillIs(app, 'Kontrol ediliyor'));
+        await send({ type: 'manifest', version: '2.4.0' }, { type: 'plan', total: 12, version: '2.4.0' },
+          { type: 'file-done', doneFiles: 4, totalFiles: 12 }, { type: 'file-start', file: 'resources/app.asar' },
+          { type: 'download-progress', received: 3 * 1048576, total: 8 * 1048576 });
+        await sleep(400);
+        await send({ type: 'download-progress', received: 5 * 1048576, total: 8 * 1048576 });
+        await phase('7-running', ['#pill-text', '#percent', '#file-bytes', '#cancel'], pillIs(app, 'Güncelleniyor'));
+        await app.click('#cancel');
+        await phase('8-cancelling', ['#pill-text', '#cancel'], pillIs(app, 'İptal ediliyor'));
+        await send({ type: 'status', text: 'İptal edildi' });
+        await phase('9-paused', ['#pill-text', '#hint', '#go'], pillIs(app, 'İptal edildi'));
+        await send({ type: 'error', message: LONG_ERROR });
+        await phase('10-error-long-detail', ['#pill-text', '#err-title', '#err-detail', '#cancel'], pillIs(app, 'Hata'));
+        server('start', world);
+        await app.click('#cancel');
+        await waitForDoneView(app);
+        await phase('11-done', ['#pill-text', '#done-title', '#open'], pillIs(app, 'Güncel'));
+        await app.click('#close');
+        assert.equal(await app.exitStatus(), 0);
+      } finally {
+        await app.close();
+        server('start', world);
+      }
+    });
+  }
 
   // The run must still be under way when the page subscribes, or its events are lost and the
   // page rightly starts a run of its own: a download of a few seconds ensures that.
