@@ -1,18 +1,20 @@
 // The whole program against the demo content server, driven as a user would.
 import assert from 'node:assert/strict';
-import { execFileSync, spawnSync } from 'node:child_process';
+import { execFile, execFileSync, spawnSync } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
+import { promisify } from 'node:util';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  bin, brightPixels, demoDir, listFiles, makeContent, makeWorld, meanBrightness, registryValues, root, runProgram,
+  bin, brightPixels, brightnessSpread, demoDir, listFiles, makeContent, makeWorld, meanBrightness, registryValues, root, runProgram,
   server, sleep, startUnderDriver, startWindowed, waitFor, windowGeometry, windowId,
 } from './harness.mjs';
 import { CUT_OFF } from '../page/fit.mjs';
 
 const shots = path.join(root, 'build', 'e2e-shots');
+const execFileAsync = promisify(execFile);
 const world = makeWorld();
 let manifest;
 
@@ -197,6 +199,53 @@ describe('the whole program', () => {
       await waitForDoneView(app);
       await app.click('#close');
       assert.equal(await app.exitStatus(), 0);
+    } finally {
+      await app.close();
+    }
+  });
+
+  // The window is recorded from its mapping: from the first frame that shows anything, the column
+  // with its logo and name is there wherever the background is. Each is judged as a share of its
+  // settled look: the background by how far it stands above the dark ground, the logo and the
+  // name by their contrast (the orb's glow alone is smooth). The figures of every frame are
+  // printed, the entrance's among them.
+  test('the first frame shows the whole page', async () => {
+    const raw = path.join(world.top, 'entrance.ppm');
+    const recording = execFileAsync(path.join(bin, 'e2e-first-frame'), ['Nolt Bootstrapper', raw, '90000', '1000'],
+      { encoding: 'utf8' });
+    const app = await startUnderDriver({ program: world.program, dir: world.top, env: world.env });
+    try {
+      // The page's own rendering of the start view, once the entrance is over, is the settled
+      // picture; it is taken while the window is recorded, before the countdown has run out. The
+      // countdown's fill touches none of the boxes.
+      await waitFor('the entrance to end', () => app.run(`return document.body.classList.contains('is-revealed')
+        && !document.getAnimations().some((a) => ['rise', 'appear'].includes(a.animationName) && a.playState !== 'finished');`),
+      { timeout: 20000, interval: 50 });
+      const settled = path.join(world.top, 'settled.png');
+      fs.writeFileSync(settled, await app.pageImage());
+      assert.equal(await app.run('return document.body.dataset.ui;'), 'idle', 'the start view was pictured');
+      const boxes = await app.run(`const box = (selector, grow) => {
+          const r = document.querySelector(selector).getBoundingClientRect();
+          return { x: Math.round(r.left), y: Math.round(r.top), w: Math.round(r.width), h: Math.round(r.height) + grow };
+        };
+        return { ground: { x: 0, y: 44, w: 140, h: 140 }, logo: box('.logo', 14), name: box('h1', 14) };`);
+      const watch = JSON.parse((await recording).stdout);
+      const GROUND = 0.03;
+      const look = (file, name) => (name === 'ground' ? meanBrightness(file, boxes.ground) - GROUND
+        : brightnessSpread(file, boxes[name]));
+      const full = Object.fromEntries(Object.keys(boxes).map((name) => [name, look(settled, name)]));
+      const frames = [{ file: raw, at: watch.shown }, ...watch.frames];
+      const seen = frames.map(({ file, at }) => {
+        const [ground, logo, name] = ['ground', 'logo', 'name'].map((box) => look(file, box) / full[box]);
+        return { at: at - watch.shown, ground, logo, name };
+      });
+      const figures = seen.map((f) => `${f.at} ms: ground ${f.ground.toFixed(2)}, logo ${f.logo.toFixed(2)}, `
+        + `name ${f.name.toFixed(2)}`).join('; ');
+      console.log(`entrance frames: ${figures}`);
+      for (const f of seen) {
+        assert.ok(f.logo >= 0.5 * f.ground && f.name >= 0.5 * f.ground, `the background without the column: ${figures}`);
+      }
+      execFileSync('convert', [raw, shot('0-entrance-first-frame')]);
     } finally {
       await app.close();
     }
