@@ -21,27 +21,25 @@
     ? (command, args) => (args === undefined ? T.invoke(command) : T.invoke(command, args))
     : () => Promise.reject(new Error(BRIDGE_MISSING));
   const listen = typeof T.listen === "function" ? (event, handler) => T.listen(event, handler) : null;
-  // Settles once what the page shows is on the screen; without the host's word, at once. The host
-  // shows the page only from the first call, and the first picture must show it whole: the logo
-  // is made ready first (for 1.5 s at most), and the entrance, which ran unseen, is over.
-  const LOGO_WAIT_MS = 1500;
-  const logoReady = () => {
+  // Shows the page and settles once what it shows is on the screen; without the host's word, at
+  // once. The host shows the page only from the first call. The page waits until it can be drawn
+  // whole (for 1.5 s at most): its fonts ready and its logo decoded, and drawn only with its
+  // pixels, never before them. The entrance starts with the reveal, so that it plays on screen.
+  const DRAWABLE_WAIT_MS = 1500;
+  const drawable = () => {
     const logo = document.querySelector(".logo");
-    if (!logo || typeof logo.decode !== "function") return Promise.resolve();
-    return Promise.race([logo.decode().catch(() => {}), new Promise((r) => setTimeout(r, LOGO_WAIT_MS))]);
-  };
-  const endEntrance = () => {
-    for (const animation of document.getAnimations()) {
-      const timing = animation.effect && animation.effect.getComputedTiming();
-      if (timing && timing.endTime !== Infinity && animation.playState !== "finished") animation.finish();
+    const waits = [document.fonts ? document.fonts.ready : null];
+    if (logo && typeof logo.decode === "function") {
+      logo.decoding = "sync";
+      waits.push(logo.decode());
     }
+    const ready = Promise.all(waits.map((wait) => Promise.resolve(wait).catch(() => {})));
+    return Promise.race([ready, new Promise((r) => setTimeout(r, DRAWABLE_WAIT_MS))]);
   };
-  const onScreen = typeof T.onScreen === "function"
-    ? () => logoReady().then(() => {
-      endEntrance();
-      return T.onScreen();
-    })
-    : () => Promise.resolve();
+  const onScreen = () => {
+    const revealed = drawable().then(() => document.body.classList.add("is-revealed"));
+    return typeof T.onScreen === "function" ? revealed.then(() => T.onScreen()) : Promise.resolve();
+  };
 
   const byId = (id) => document.getElementById(id);
   const el = {

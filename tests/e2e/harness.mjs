@@ -85,6 +85,14 @@ export function meanBrightness(file, box) {
   return Number(out.trim());
 }
 
+// How much the brightness varies within the box (its standard deviation): high where a drawing
+// or text stands on its ground, low over a smooth gradient.
+export function brightnessSpread(file, box) {
+  const out = execFileSync('convert', [file, '-crop', `${box.w}x${box.h}+${box.x}+${box.y}`, '+repage',
+    '-colorspace', 'Gray', '-format', '%[fx:standard_deviation]', 'info:'], { encoding: 'utf8' });
+  return Number(out.trim());
+}
+
 export function sleep(ms) {
   return new Promise((resolve) => setTimeout(resolve, ms));
 }

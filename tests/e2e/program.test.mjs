@@ -1,18 +1,20 @@
 // The whole program against the demo content server, driven as a user would.
 import assert from 'node:assert/strict';
-import { execFileSync, spawnSync } from 'node:child_process';
+import { execFile, execFileSync, spawnSync } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
+import { promisify } from 'node:util';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  bin, brightPixels, demoDir, listFiles, makeContent, makeWorld, meanBrightness, registryValues, root, runProgram,
+  bin, brightPixels, brightnessSpread, demoDir, listFiles, makeContent, makeWorld, meanBrightness, registryValues, root, runProgram,
   server, sleep, startUnderDriver, startWindowed, waitFor, windowGeometry, windowId,
 } from './harness.mjs';
 import { CUT_OFF } from '../page/fit.mjs';
 
 const shots = path.join(root, 'build', 'e2e-shots');
+const execFileAsync = promisify(execFile);
 const world = makeWorld();
 let manifest;
 
@@ -31,6 +33,25 @@ const pillIs = (app, text) => async () => (await app.text('#pill-text')) === tex
 // Every text, the pill and each button of the page's present state lie whole inside the stage.
 async function assertFits(app, name) {
   assert.deepEqual((await app.run(CUT_OFF)).out, [], `${name}: cut off by the window`);
+}
+
+// The orb's size in CSS pixels in each state of the progress display, whatever the zoom.
+const ORB_SIZE = { idle: 80, error: 72, indet: 108, det: 108, done: 108 };
+
+// Every text, the pill and each button lie whole inside the stage, and the orb measures its size
+// of the present state. A layout still moving into its phase may be read out of place for a
+// moment; a phase that does not fit stays so, and within 3 s the last reading is the verdict.
+async function assertWhole(app, name) {
+  const read = async () => ({
+    out: (await app.run(CUT_OFF)).out,
+    ...(await app.run(`const orb = document.querySelector('.orb').getBoundingClientRect();
+      return { state: document.body.dataset.ui, orb: [Math.round(orb.width), Math.round(orb.height)] };`)),
+  });
+  const whole = (r) => r.out.length === 0 && r.orb.every((side) => side === ORB_SIZE[r.state]);
+  let last = await read();
+  for (const end = Date.now() + 3000; !whole(last) && Date.now() < end; last = await read()) await sleep(200);
+  assert.deepEqual(last.out, [], `${name}: cut off by the window`);
+  assert.deepEqual(last.orb, [ORB_SIZE[last.state], ORB_SIZE[last.state]], `${name}: the orb in the state ${last.state}`);
 }
 
 // The countdown lasts 2.2 s from when it is on screen, too short on a busy machine for the page's
@@ -183,6 +204,53 @@ describe('the whole program', () => {
     }
   });
 
+  // The window is recorded from its mapping: from the first frame that shows anything, the column
+  // with its logo and name is there wherever the background is. Each is judged as a share of its
+  // settled look: the background by how far it stands above the dark ground, the logo and the
+  // name by their contrast (the orb's glow alone is smooth). The figures of every frame are
+  // printed, the entrance's among them.
+  test('the first frame shows the whole page', async () => {
+    const raw = path.join(world.top, 'entrance.ppm');
+    const recording = execFileAsync(path.join(bin, 'e2e-first-frame'), ['Nolt Bootstrapper', raw, '90000', '1000'],
+      { encoding: 'utf8' });
+    const app = await startUnderDriver({ program: world.program, dir: world.top, env: world.env });
+    try {
+      // The page's own rendering of the start view, once the entrance is over, is the settled
+      // picture; it is taken while the window is recorded, before the countdown has run out. The
+      // countdown's fill touches none of the boxes.
+      await waitFor('the entrance to end', () => app.run(`return document.body.classList.contains('is-revealed')
+        && !document.getAnimations().some((a) => ['rise', 'appear'].includes(a.animationName) && a.playState !== 'finished');`),
+      { timeout: 20000, interval: 50 });
+      const settled = path.join(world.top, 'settled.png');
+      fs.writeFileSync(settled, await app.pageImage());
+      assert.equal(await app.run('return document.body.dataset.ui;'), 'idle', 'the start view was pictured');
+      const boxes = await app.run(`const box = (selector, grow) => {
+          const r = document.querySelector(selector).getBoundingClientRect();
+          return { x: Math.round(r.left), y: Math.round(r.top), w: Math.round(r.width), h: Math.round(r.height) + grow };
+        };
+        return { ground: { x: 0, y: 44, w: 140, h: 140 }, logo: box('.logo', 14), name: box('h1', 14) };`);
+      const watch = JSON.parse((await recording).stdout);
+      const GROUND = 0.03;
+      const look = (file, name) => (name === 'ground' ? meanBrightness(file, boxes.ground) - GROUND
+        : brightnessSpread(file, boxes[name]));
+      const full = Object.fromEntries(Object.keys(boxes).map((name) => [name, look(settled, name)]));
+      const frames = [{ file: raw, at: watch.shown }, ...watch.frames];
+      const seen = frames.map(({ file, at }) => {
+        const [ground, logo, name] = ['ground', 'logo', 'name'].map((box) => look(file, box) / full[box]);
+        return { at: at - watch.shown, ground, logo, name };
+      });
+      const figures = seen.map((f) => `${f.at} ms: ground ${f.ground.toFixed(2)}, logo ${f.logo.toFixed(2)}, `
+        + `name ${f.name.toFixed(2)}`).join('; ');
+      console.log(`entrance frames: ${figures}`);
+      for (const f of seen) {
+        assert.ok(f.logo >= 0.5 * f.ground && f.name >= 0.5 * f.ground, `the background without the column: ${figures}`);
+      }
+      execFileSync('convert', [raw, shot('0-entrance-first-frame')]);
+    } finally {
+      await app.close();
+    }
+  });
+
   // The desktop's large text: the web view zooms the page by 1.25, and the window grows by as
   // much, so that the page keeps its size and fits; a press on the title bar still moves the
   // window and the close button still closes it.
@@ -290,43 +358,60 @@ describe('the whole program', () => {
 
   // The page is driven through the phases that a real run passes too quickly to look at by events
   // sent through the host's own delivery, with the server down so that no run of its own mixes
-  // in; the retry at the end is a real run again.
-  test('the window holds every phase whole, each in a picture', async () => {
-    server('stop', world);
-    const app = await startWindowed(world);
-    try {
-      const send = (...payloads) => app.run(
-        'window.__noltDeliver(arguments[0].map((payload) => ["boot:event", payload]));', payloads);
-      await send({ type: 'status', text: 'Sürüm bilgisi alınıyor…' });
-      assert.equal(await app.text('#status'), 'Sürüm bilgisi alınıyor…', 'the page follows the events');
-      const phase = async (name, shown, still) => {
-        assert.ok(await app.screenshot(shot(name), shown, still), name);
-        await assertFits(app, name);
-      };
-      await phase('6-running-unknown-total', ['#pill-text', '#status', '#cancel'], pillIs(app, 'Kontrol ediliyor'));
-      await send({ type: 'manifest', version: '2.4.0' }, { type: 'plan', total: 12, version: '2.4.0' },
-        { type: 'file-done', doneFiles: 4, totalFiles: 12 }, { type: 'file-start', file: 'resources/app.asar' },
-        { type: 'download-progress', received: 3 * 1048576, total: 8 * 1048576 });
-      await sleep(400);
-      await send({ type: 'download-progress', received: 5 * 1048576, total: 8 * 1048576 });
-      await phase('7-running', ['#pill-text', '#percent', '#file-bytes', '#cancel'], pillIs(app, 'Güncelleniyor'));
-      await app.click('#cancel');
-      await phase('8-cancelling', ['#pill-text', '#cancel'], pillIs(app, 'İptal ediliyor'));
-      await send({ type: 'status', text: 'İptal edildi' });
-      await phase('9-paused', ['#pill-text', '#hint', '#go'], pillIs(app, 'İptal edildi'));
-      await send({ type: 'error', message: LONG_ERROR });
-      await phase('10-error-long-detail', ['#pill-text', '#err-title', '#err-detail', '#cancel'], pillIs(app, 'Hata'));
-      server('start', world);
-      await app.click('#cancel');
-      await waitForDoneView(app);
-      await phase('11-done', ['#pill-text', '#done-title', '#open'], pillIs(app, 'Güncel'));
-      await app.click('#close');
-      assert.equal(await app.exitStatus(), 0);
-    } finally {
-      await app.close();
-      server('start', world);
-    }
-  });
+  // in; the retry at the end is a real run again. At the desktop's larger text scales the web view
+  // zooms the page, and every phase must still lie whole in the stage with the orb at its size.
+  // The window's own pictures at those scales are larger than the page's rendering, so there
+  // each phase is judged once it has settled and pictured as the window shows it.
+  for (const scale of [1, 1.25, 1.5]) {
+    const scaled = scale !== 1;
+    const title = scaled ? `at a text scale of ${scale} the window holds every phase whole`
+      : 'the window holds every phase whole, each in a picture';
+    test(title, async () => {
+      server('stop', world);
+      const app = await startUnderDriver({
+        program: world.program, dir: world.top, env: scaled ? { ...world.env, GDK_DPI_SCALE: String(scale) } : world.env,
+      });
+      try {
+        const send = (...payloads) => app.run(
+          'window.__noltDeliver(arguments[0].map((payload) => ["boot:event", payload]));', payloads);
+        await send({ type: 'status', text: 'Sürüm bilgisi alınıyor…' });
+        assert.equal(await app.text('#status'), 'Sürüm bilgisi alınıyor…', 'the page follows the events');
+        const phase = async (name, shown, still) => {
+          const label = scaled ? `${name}-text-scale-${scale}` : name;
+          if (scaled) {
+            await waitFor(label, still);
+            await waitFor('the page to settle', () => app.run(SETTLED_FOR_SHOT), { timeout: 20000, interval: 100 });
+            execFileSync('import', ['-window', windowId(), shot(label)]);
+          } else {
+            assert.ok(await app.screenshot(shot(label), shown, still), label);
+          }
+          await assertWhole(app, label);
+        };
+        await phase('6-running-unknown-total', ['#pill-text', '#status', '#cancel'], pillIs(app, 'Kontrol ediliyor'));
+        await send({ type: 'manifest', version: '2.4.0' }, { type: 'plan', total: 12, version: '2.4.0' },
+          { type: 'file-done', doneFiles: 4, totalFiles: 12 }, { type: 'file-start', file: 'resources/app.asar' },
+          { type: 'download-progress', received: 3 * 1048576, total: 8 * 1048576 });
+        await sleep(400);
+        await send({ type: 'download-progress', received: 5 * 1048576, total: 8 * 1048576 });
+        await phase('7-running', ['#pill-text', '#percent', '#file-bytes', '#cancel'], pillIs(app, 'Güncelleniyor'));
+        await app.click('#cancel');
+        await phase('8-cancelling', ['#pill-text', '#cancel'], pillIs(app, 'İptal ediliyor'));
+        await send({ type: 'status', text: 'İptal edildi' });
+        await phase('9-paused', ['#pill-text', '#hint', '#go'], pillIs(app, 'İptal edildi'));
+        await send({ type: 'error', message: LONG_ERROR });
+        await phase('10-error-long-detail', ['#pill-text', '#err-title', '#err-detail', '#cancel'], pillIs(app, 'Hata'));
+        server('start', world);
+        await app.click('#cancel');
+        await waitForDoneView(app);
+        await phase('11-done', ['#pill-text', '#done-title', '#open'], pillIs(app, 'Güncel'));
+        await app.click('#close');
+        assert.equal(await app.exitStatus(), 0);
+      } finally {
+        await app.close();
+        server('start', world);
+      }
+    });
+  }
 
   // The run must still be under way when the page subscribes, or its events are lost and the
   // page rightly starts a run of its own: a download of a few seconds ensures that.

@@ -1,13 +1,15 @@
-// The countdown counts from when the host says that the page is on the screen.
+// The page is shown once it can be drawn whole, its entrance playing from there; the countdown
+// counts from when the host says that the page is on the screen.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { pageSuite, tick, emit, view, calls, answerLater, settle } from "./harness.mjs";
+import { pageSuite, newPage, tick, emit, view, calls, answerLater, settle } from "./harness.mjs";
 
 const HINT_AUTO = "Kontrol birazdan otomatik başlıyor. Klasörü değiştirmek istersen şimdi Değiştir’e bas.";
 const HINT_PAUSED = "Otomatik başlatma duraklatıldı. Hazır olduğunda Kur / Güncelle’ye bas.";
 const HELD = { answers: { onScreen: { defer: true }, "dialog.open": { value: null } } };
 
-const { fresh } = pageSuite();
+const suite = pageSuite();
+const { fresh } = suite;
 
 // The page asks once its logo is ready, which takes a real moment.
 const asked = (page) => page.waitForFunction(() => window.__fake.calls.some((c) => c.name === "onScreen"));
@@ -64,4 +66,47 @@ test("what the user or a run does before the word stands; the word then starts n
     assert.equal((await starts(page)).length, started, label);
     if (label === "Değiştir") assert.equal(v.hint, HINT_PAUSED);
   }
+});
+
+// The logo is held back by the server until the test lets it through; the page's clock stands.
+async function withHeldLogo() {
+  let release;
+  const held = new Promise((resolve) => (release = resolve));
+  suite.current = await newPage(suite.browser);
+  const { page } = suite.current;
+  await page.route(/\/logo\.png$/, async (route) => {
+    await held;
+    await route.continue();
+  });
+  const setup = { answers: { ...HELD.answers, get_config: { value: { installDir: "C:\\Nolt" } } } };
+  await page.goto(suite.server.url + "?setup=" + encodeURIComponent(JSON.stringify(setup)), { waitUntil: "domcontentloaded" });
+  await settle(page);
+  return { page, release };
+}
+
+// Which entrance each layer plays, and whether the host has been asked.
+const entrance = (page) => page.evaluate(() => ({
+  revealed: document.body.classList.contains("is-revealed"),
+  layers: [".bg", ".titlebar", ".shell"].map((selector) =>
+    document.querySelector(selector).getAnimations().map((a) => a.animationName).join(" ")),
+  asked: window.__fake.calls.some((c) => c.name === "onScreen"),
+}));
+
+test("the entrance waits for the logo to be decoded, then plays while the host is asked", async () => {
+  const { page, release } = await withHeldLogo();
+  await tick(page, 1000);
+  assert.deepEqual(await entrance(page), { revealed: false, layers: ["", "", ""], asked: false });
+  release();
+  await asked(page);
+  assert.deepEqual(await entrance(page), { revealed: true, layers: ["appear", "appear", "rise"], asked: true });
+  assert.equal(await page.$eval(".logo", (logo) => logo.complete && logo.naturalWidth), 2048);
+});
+
+test("a logo that never comes holds the page back for 1.5 s, not for good", async () => {
+  const { page } = await withHeldLogo();
+  await tick(page, 1499);
+  assert.equal((await entrance(page)).asked, false);
+  await tick(page, 1);
+  await asked(page);
+  assert.equal((await entrance(page)).revealed, true);
 });
