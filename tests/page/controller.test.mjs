@@ -17,6 +17,8 @@ const click = async (page, id) => {
   await settle(page);
 };
 const starts = async (page) => (await calls(page)).filter((c) => c.name === "start_install");
+// A press this soon after its button took a new role counts as the rest of a double-click.
+const ROLE_CHANGE_GUARD_MS = 500;
 
 // Puts a fresh page into the wanted phase by the page's own paths.
 async function inPhase(phase, options) {
@@ -39,6 +41,7 @@ async function inPhase(phase, options) {
   }
   if (phase === "error") {
     await emit(page, { type: "error", message: "boom" });
+    await tick(page, ROLE_CHANGE_GUARD_MS);
     return page;
   }
   throw new Error(phase);
@@ -163,6 +166,66 @@ test("a real Enter key press in countdown starts the run", async () => {
   await settle(page);
   assert.equal(await phaseOf(page), "running");
   assert.equal((await starts(page)).length, 1);
+});
+
+test("Enter on a focused button presses that button; on the field or the page it starts the run", async () => {
+  const cases = [
+    ["countdown", "browse", ["dialog.open"]],
+    ["countdown", "close", ["quit_app"]],
+    ["paused", "browse", ["dialog.open"]],
+    ["paused", "close", ["quit_app"]],
+    ["countdown", "dir", ["start_install"]],
+    ["paused", "dir", ["start_install"]],
+    ["countdown", null, ["start_install"]],
+    ["paused", null, ["start_install"]],
+  ];
+  for (const [phase, focused, sent] of cases) {
+    const page = await inPhase(phase, optionsFor(phase));
+    if (focused) await page.focus("#" + focused);
+    else await page.evaluate(() => document.activeElement.blur());
+    const before = (await calls(page)).length;
+    await page.keyboard.press("Enter");
+    await settle(page);
+    const name = `${phase}, Enter on ${focused || "the page"}`;
+    assert.deepEqual((await callNames(page)).slice(before), sent, name);
+    if (sent[0] === "start_install") assert.equal(await phaseOf(page), "running", name);
+  }
+});
+
+// Real mouse presses on the button, the page drawn and its panels at rest first; the n-th press
+// carries click count n. Each press lands on the button's centre of that moment: in the window the
+// retry button stays under the pointer, while here the column re-centres when the error box goes.
+async function mousePresses(page, id, count) {
+  await page.screenshot();
+  for (let n = 1; n <= count; n++) {
+    const [x, y] = await page.$eval("#" + id, (b) => {
+      const r = b.getBoundingClientRect();
+      return [r.x + r.width / 2, r.y + r.height / 2];
+    });
+    assert.equal(await page.evaluate(([px, py]) => document.elementFromPoint(px, py).id, [x, y]), id, `press ${n}`);
+    await page.mouse.move(x, y);
+    await page.mouse.down({ clickCount: n });
+    await page.mouse.up({ clickCount: n });
+    await settle(page);
+  }
+}
+
+test("a double-click on \"Tekrar dene\" is one retry, with the server back or still down", async () => {
+  const DOWN = { start_install: { error: "version.json: connect timed out" } };
+  for (const [name, answers, phaseAfter, nextPress] of [
+    ["server back", {}, "running", "cancel_install"],
+    ["server down", DOWN, "error", "start_install"],
+  ]) {
+    const page = await inPhase("error", { answers, reducedMotion: "reduce" });
+    const before = (await calls(page)).length;
+    await mousePresses(page, "cancel", 2);
+    assert.deepEqual((await callNames(page)).slice(before), ["start_install"], name);
+    assert.equal(await phaseOf(page), phaseAfter, name);
+    // Past the guard the button takes presses of its new role again.
+    await tick(page, ROLE_CHANGE_GUARD_MS);
+    await mousePresses(page, "cancel", 1);
+    assert.deepEqual((await callNames(page)).slice(before + 1), [nextPress], name);
+  }
 });
 
 test("folder button in countdown pauses, opens the picker; closing it leaves the page paused", async () => {
@@ -539,6 +602,7 @@ test("no page bridge: empty field, countdown, then the error state with the brid
   assert.equal(v.errTitle, "Bir şeyler ters gitti");
   assert.equal(v.errDetail, "Error: Sayfa köprüsü bulunamadı.");
   assert.equal(v.errTip, v.errDetail);
+  await tick(page, ROLE_CHANGE_GUARD_MS);
   await click(page, "cancel");
   assert.equal(await phaseOf(page), "error", "the retry fails the same way");
   await click(page, "browse");
