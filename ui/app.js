@@ -128,11 +128,26 @@
     const value = text(path);
     el.dir.value = value;
     el.dir.title = value;
-    requestAnimationFrame(() => {
-      el.dir.scrollLeft = el.dir.scrollWidth;
-      // A path scrolled to its end fades its start edge instead of showing half a letter there.
-      el.dir.classList.toggle("is-scrolled", el.dir.scrollLeft > 0);
-    });
+    requestAnimationFrame(showDirEnd);
+  }
+
+  function showDirEnd() {
+    el.dir.scrollLeft = el.dir.scrollWidth;
+    // A path scrolled to its end fades its start edge instead of showing half a letter there.
+    el.dir.classList.toggle("is-scrolled", el.dir.scrollLeft > 0);
+  }
+
+  // Focus by Tab selects the whole path and leaving the field scrolls it back to its start; the
+  // end of the path, where the folder's own name stands, is what must stay in view.
+  function onDirFocus() {
+    const end = el.dir.value.length;
+    el.dir.setSelectionRange(end, end);
+    showDirEnd();
+  }
+
+  // The web view scrolls the field back only after the blur has been handled.
+  function onDirBlur() {
+    requestAnimationFrame(showDirEnd);
   }
 
   // A button's label is its role; the time of the last change is kept on the button.
@@ -282,6 +297,7 @@
     el.errDetail.textContent = friendly.detail;
     el.err.title = text(msg);
     el.err.hidden = false;
+    markCutStart(el.errDetail);
     el.cancel.disabled = false;
     setRole(el.cancel, "Tekrar dene");
     el.cancel.classList.add("is-retry");
@@ -464,6 +480,14 @@
     [["http", "status"], "Dosya indirilemedi", null],
   ];
 
+  // The detail box shows the last lines of a long text, where the system's reason and code stand;
+  // a text cut at its start fades in there.
+  function markCutStart(node) {
+    const range = document.createRange();
+    range.selectNodeContents(node);
+    node.classList.toggle("is-cut", range.getBoundingClientRect().height > node.clientHeight + 1);
+  }
+
   function friendlyError(msg) {
     const raw = text(msg) || "Bilinmeyen hata";
     const low = raw.toLowerCase();
@@ -607,6 +631,8 @@
   el.open.addEventListener("click", pressOf(el.open, onOpen));
   el.verify.addEventListener("click", () => start());
   el.close.addEventListener("click", onClose);
+  el.dir.addEventListener("focus", onDirFocus);
+  el.dir.addEventListener("blur", onDirBlur);
   document.addEventListener("contextmenu", (e) => e.preventDefault());
   document.addEventListener("keydown", onKey);
 
