@@ -192,17 +192,20 @@ test("Enter on a focused button presses that button; on the field or the page it
   }
 });
 
-// Real mouse presses on the button, the page drawn and its panels at rest first; the n-th press
-// carries click count n. Each press lands on the button's centre of that moment: in the window the
-// retry button stays under the pointer, while here the column re-centres when the error box goes.
+// Real mouse presses on the button; the n-th press carries click count n. Before each press a frame
+// is drawn, so that the page's (reduced-motion) transitions are over and its layout at rest, and the
+// press lands on the button's centre of that moment: in the window the retry button stays under
+// the pointer, while here the column re-centres when the error box goes.
 async function mousePresses(page, id, count) {
-  await page.screenshot();
   for (let n = 1; n <= count; n++) {
-    const [x, y] = await page.$eval("#" + id, (b) => {
+    await page.screenshot();
+    await new Promise((r) => setTimeout(r, 50));
+    const [x, y, hit] = await page.$eval("#" + id, (b) => {
       const r = b.getBoundingClientRect();
-      return [r.x + r.width / 2, r.y + r.height / 2];
+      const [cx, cy] = [r.x + r.width / 2, r.y + r.height / 2];
+      return [cx, cy, document.elementFromPoint(cx, cy).id];
     });
-    assert.equal(await page.evaluate(([px, py]) => document.elementFromPoint(px, py).id, [x, y]), id, `press ${n}`);
+    assert.equal(hit, id, `press ${n}`);
     await page.mouse.move(x, y);
     await page.mouse.down({ clickCount: n });
     await page.mouse.up({ clickCount: n });
@@ -210,20 +213,23 @@ async function mousePresses(page, id, count) {
   }
 }
 
-test("a double-click on \"Tekrar dene\" is one retry, with the server back or still down", async () => {
+test("a double-click on a button that turns into another is one press: retry with the server back or down, a refused launch", async () => {
   const DOWN = { start_install: { error: "version.json: connect timed out" } };
-  for (const [name, answers, phaseAfter, nextPress] of [
-    ["server back", {}, "running", "cancel_install"],
-    ["server down", DOWN, "error", "start_install"],
+  const REFUSED = { launch_nolt: { error: "Nolt.exe bulunamadı" } };
+  for (const [name, phase, answers, button, sent, phaseAfter, nextPress] of [
+    ["server back", "error", {}, "cancel", "start_install", "running", "cancel_install"],
+    ["server down", "error", DOWN, "cancel", "start_install", "error", "start_install"],
+    ["launch refused", "done", REFUSED, "open", "launch_nolt", "done", "launch_nolt"],
   ]) {
-    const page = await inPhase("error", { answers, reducedMotion: "reduce" });
+    const page = await inPhase(phase, { answers, reducedMotion: "reduce" });
+    await tick(page, 450);
     const before = (await calls(page)).length;
-    await mousePresses(page, "cancel", 2);
-    assert.deepEqual((await callNames(page)).slice(before), ["start_install"], name);
+    await mousePresses(page, button, 2);
+    assert.deepEqual((await callNames(page)).slice(before), [sent], name);
     assert.equal(await phaseOf(page), phaseAfter, name);
     // Past the guard the button takes presses of its new role again.
     await tick(page, ROLE_CHANGE_GUARD_MS);
-    await mousePresses(page, "cancel", 1);
+    await mousePresses(page, button, 1);
     assert.deepEqual((await callNames(page)).slice(before + 1), [nextPress], name);
   }
 });
