@@ -137,9 +137,15 @@
     el.dir.classList.toggle("is-scrolled", el.dir.scrollLeft > 0);
   }
 
-  // Focus by Tab selects the whole path and leaving the field scrolls it back to its start; the
-  // end of the path, where the folder's own name stands, is what must stay in view.
+  // Focus by Tab selects the whole path (WebView2 before the focus event, WebKitGTK after it) and
+  // leaving the field scrolls it back to its start; the end of the path, where the folder's own
+  // name stands, is what must stay in view, with nothing selected.
   function onDirFocus() {
+    caretToEnd();
+    requestAnimationFrame(caretToEnd);
+  }
+
+  function caretToEnd() {
     const end = el.dir.value.length;
     el.dir.setSelectionRange(end, end);
     showDirEnd();

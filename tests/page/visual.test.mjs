@@ -457,6 +457,7 @@ test("Tab into and out of the folder field selects nothing and leaves the end of
   const field = () => page.$eval("#dir", (d) => ({ end: d.scrollLeft > 0 && Math.abs(d.scrollLeft - (d.scrollWidth - d.clientWidth)) <= 1,
     selection: [d.selectionStart, d.selectionEnd], length: d.value.length, scrolled: d.classList.contains("is-scrolled") }));
   await tabTo(page, "dir");
+  await tick(page, 20);
   let f = await field();
   assert.deepEqual(f, { end: true, selection: [f.length, f.length], length: long.length, scrolled: true }, "focused");
   await drawFrame(page);
