@@ -5,6 +5,9 @@
   const DONE_DELAY_MS = 450;
   const CLOSE_AFTER_LAUNCH_MS = 900;
   const CANCEL_FALLBACK_MS = 6000;
+  // The page cannot read the system's double-click time; this is Windows' default. A press that
+  // comes this soon after its button took a new role is the rest of a double-click on the old one.
+  const ROLE_CHANGE_GUARD_MS = 500;
 
   const HINT_DEFAULT = "Eksik veya bozuk dosyalar CDN’den otomatik tamamlanır.";
   const HINT_AUTO = "Kontrol birazdan otomatik başlıyor. Klasörü değiştirmek istersen şimdi Değiştir’e bas.";
@@ -123,12 +126,47 @@
     const value = text(path);
     el.dir.value = value;
     el.dir.title = value;
-    requestAnimationFrame(() => {
-      el.dir.scrollLeft = el.dir.scrollWidth;
-      // A path scrolled to its end fades its start edge instead of showing half a letter there.
-      el.dir.classList.toggle("is-scrolled", el.dir.scrollLeft > 0);
-    });
+    requestAnimationFrame(showDirEnd);
   }
+
+  function showDirEnd() {
+    el.dir.scrollLeft = el.dir.scrollWidth;
+    // A path scrolled to its end fades its start edge instead of showing half a letter there.
+    el.dir.classList.toggle("is-scrolled", el.dir.scrollLeft > 0);
+  }
+
+  // Focus by Tab selects the whole path (WebView2 before the focus event, WebKitGTK after it) and
+  // leaving the field scrolls it back to its start; the end of the path, where the folder's own
+  // name stands, is what must stay in view, with nothing selected.
+  function onDirFocus() {
+    caretToEnd();
+    requestAnimationFrame(caretToEnd);
+  }
+
+  function caretToEnd() {
+    const end = el.dir.value.length;
+    el.dir.setSelectionRange(end, end);
+    showDirEnd();
+  }
+
+  // The web view scrolls the field back only after the blur has been handled.
+  function onDirBlur() {
+    requestAnimationFrame(showDirEnd);
+  }
+
+  // A button's label is its role; the time of the last change is kept on the button.
+  function setRole(button, label) {
+    if (button.textContent !== label) button._roleSince = performance.now();
+    button.textContent = label;
+  }
+
+  const justChanged = (button) =>
+    button._roleSince !== undefined && performance.now() - button._roleSince < ROLE_CHANGE_GUARD_MS;
+
+  // A press on a button that has just changed its role is not a press of its new role.
+  const pressOf = (button, handler) => () => {
+    if (!justChanged(button)) handler();
+  };
 
   // The countdown's wait for the screen, dropped by stopCountdown; null when none.
   let screenWait = null;
@@ -193,7 +231,7 @@
     el.speed.textContent = "";
     el.err.hidden = true;
     el.cancel.disabled = false;
-    el.cancel.textContent = "İptal";
+    setRole(el.cancel, "İptal");
     el.cancel.classList.remove("is-retry");
   }
 
@@ -239,7 +277,7 @@
     el.donePath.textContent = path;
     el.donePath.title = path;
     el.open.disabled = false;
-    el.open.textContent = "Nolt’i Aç";
+    setRole(el.open, "Nolt’i Aç");
     setTimeout(() => {
       if (s.phase !== "done") return;
       reveal(el.viewMain, false);
@@ -263,8 +301,9 @@
     el.errDetail.textContent = friendly.detail;
     el.err.title = text(msg);
     el.err.hidden = false;
+    markCutStart(el.errDetail);
     el.cancel.disabled = false;
-    el.cancel.textContent = "Tekrar dene";
+    setRole(el.cancel, "Tekrar dene");
     el.cancel.classList.add("is-retry");
   }
 
@@ -445,6 +484,14 @@
     [["http", "status"], "Dosya indirilemedi", null],
   ];
 
+  // The detail box shows the last lines of a long text, where the system's reason and code stand;
+  // a text cut at its start fades in there.
+  function markCutStart(node) {
+    const range = document.createRange();
+    range.selectNodeContents(node);
+    node.classList.toggle("is-cut", range.getBoundingClientRect().height > node.clientHeight + 1);
+  }
+
   function friendlyError(msg) {
     const raw = text(msg) || "Bilinmeyen hata";
     const low = raw.toLowerCase();
@@ -502,7 +549,7 @@
     if (s.phase !== "running") return;
     s.phase = "cancelling";
     el.cancel.disabled = true;
-    el.cancel.textContent = "İptal ediliyor…";
+    setRole(el.cancel, "İptal ediliyor…");
     setStatus("İptal ediliyor…");
     setPill("warn", "İptal ediliyor");
     s.cancelTimer = setTimeout(() => {
@@ -517,12 +564,12 @@
 
   async function onOpen() {
     el.open.disabled = true;
-    el.open.textContent = "Başlatılıyor…";
+    setRole(el.open, "Başlatılıyor…");
     try {
       await invoke("launch_nolt");
     } catch (e) {
       el.open.disabled = false;
-      el.open.textContent = "Nolt’i Aç";
+      setRole(el.open, "Nolt’i Aç");
       el.doneMsg.textContent = text(e);
       el.doneMsg.classList.add("is-error");
       return;
@@ -558,7 +605,9 @@
       e.preventDefault();
       return;
     }
-    if (key === "enter" && (s.phase === "countdown" || s.phase === "paused")) {
+    // Enter on a focused button presses that button, as the browser does by itself.
+    const onButton = e.target instanceof Element && e.target.closest("button") !== null;
+    if (key === "enter" && !onButton && (s.phase === "countdown" || s.phase === "paused")) {
       e.preventDefault();
       start();
     }
@@ -597,10 +646,12 @@
 
   el.go.addEventListener("click", () => start());
   el.browse.addEventListener("click", onBrowse);
-  el.cancel.addEventListener("click", onCancel);
-  el.open.addEventListener("click", onOpen);
+  el.cancel.addEventListener("click", pressOf(el.cancel, onCancel));
+  el.open.addEventListener("click", pressOf(el.open, onOpen));
   el.verify.addEventListener("click", () => start());
   el.close.addEventListener("click", onClose);
+  el.dir.addEventListener("focus", onDirFocus);
+  el.dir.addEventListener("blur", onDirBlur);
   document.addEventListener("contextmenu", (e) => e.preventDefault());
   document.addEventListener("keydown", onKey);
 

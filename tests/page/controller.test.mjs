@@ -17,6 +17,8 @@ const click = async (page, id) => {
   await settle(page);
 };
 const starts = async (page) => (await calls(page)).filter((c) => c.name === "start_install");
+// A press this soon after its button took a new role counts as the rest of a double-click.
+const ROLE_CHANGE_GUARD_MS = 500;
 
 // Puts a fresh page into the wanted phase by the page's own paths.
 async function inPhase(phase, options) {
@@ -39,6 +41,7 @@ async function inPhase(phase, options) {
   }
   if (phase === "error") {
     await emit(page, { type: "error", message: "boom" });
+    await tick(page, ROLE_CHANGE_GUARD_MS);
     return page;
   }
   throw new Error(phase);
@@ -163,6 +166,72 @@ test("a real Enter key press in countdown starts the run", async () => {
   await settle(page);
   assert.equal(await phaseOf(page), "running");
   assert.equal((await starts(page)).length, 1);
+});
+
+test("Enter on a focused button presses that button; on the field or the page it starts the run", async () => {
+  const cases = [
+    ["countdown", "browse", ["dialog.open"]],
+    ["countdown", "close", ["quit_app"]],
+    ["paused", "browse", ["dialog.open"]],
+    ["paused", "close", ["quit_app"]],
+    ["countdown", "dir", ["start_install"]],
+    ["paused", "dir", ["start_install"]],
+    ["countdown", null, ["start_install"]],
+    ["paused", null, ["start_install"]],
+  ];
+  for (const [phase, focused, sent] of cases) {
+    const page = await inPhase(phase, optionsFor(phase));
+    if (focused) await page.focus("#" + focused);
+    else await page.evaluate(() => document.activeElement.blur());
+    const before = (await calls(page)).length;
+    await page.keyboard.press("Enter");
+    await settle(page);
+    const name = `${phase}, Enter on ${focused || "the page"}`;
+    assert.deepEqual((await callNames(page)).slice(before), sent, name);
+    if (sent[0] === "start_install") assert.equal(await phaseOf(page), "running", name);
+  }
+});
+
+// Real mouse presses on the button; the n-th press carries click count n. Before each press a frame
+// is drawn, so that the page's (reduced-motion) transitions are over and its layout at rest, and the
+// press lands on the button's centre of that moment: in the window the retry button stays under
+// the pointer, while here the column re-centres when the error box goes.
+async function mousePresses(page, id, count) {
+  for (let n = 1; n <= count; n++) {
+    await page.screenshot();
+    await new Promise((r) => setTimeout(r, 50));
+    const [x, y, hit] = await page.$eval("#" + id, (b) => {
+      const r = b.getBoundingClientRect();
+      const [cx, cy] = [r.x + r.width / 2, r.y + r.height / 2];
+      return [cx, cy, document.elementFromPoint(cx, cy).id];
+    });
+    assert.equal(hit, id, `press ${n}`);
+    await page.mouse.move(x, y);
+    await page.mouse.down({ clickCount: n });
+    await page.mouse.up({ clickCount: n });
+    await settle(page);
+  }
+}
+
+test("a double-click on a button that turns into another is one press: retry with the server back or down, a refused launch", async () => {
+  const DOWN = { start_install: { error: "version.json: connect timed out" } };
+  const REFUSED = { launch_nolt: { error: "Nolt.exe bulunamadı" } };
+  for (const [name, phase, answers, button, sent, phaseAfter, nextPress] of [
+    ["server back", "error", {}, "cancel", "start_install", "running", "cancel_install"],
+    ["server down", "error", DOWN, "cancel", "start_install", "error", "start_install"],
+    ["launch refused", "done", REFUSED, "open", "launch_nolt", "done", "launch_nolt"],
+  ]) {
+    const page = await inPhase(phase, { answers, reducedMotion: "reduce" });
+    await tick(page, 450);
+    const before = (await calls(page)).length;
+    await mousePresses(page, button, 2);
+    assert.deepEqual((await callNames(page)).slice(before), [sent], name);
+    assert.equal(await phaseOf(page), phaseAfter, name);
+    // Past the guard the button takes presses of its new role again.
+    await tick(page, ROLE_CHANGE_GUARD_MS);
+    await mousePresses(page, button, 1);
+    assert.deepEqual((await callNames(page)).slice(before + 1), [nextPress], name);
+  }
 });
 
 test("folder button in countdown pauses, opens the picker; closing it leaves the page paused", async () => {
@@ -569,6 +638,7 @@ test("no page bridge: empty field, countdown, then the error state with the brid
   assert.equal(v.errTitle, "Bir şeyler ters gitti");
   assert.equal(v.errDetail, "Error: Sayfa köprüsü bulunamadı.");
   assert.equal(v.errTip, v.errDetail);
+  await tick(page, ROLE_CHANGE_GUARD_MS);
   await click(page, "cancel");
   assert.equal(await phaseOf(page), "error", "the retry fails the same way");
   await click(page, "browse");

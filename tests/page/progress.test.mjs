@@ -13,6 +13,11 @@ async function running(options) {
   return page;
 }
 const frame = (page) => tick(page, 17);
+// "Tekrar dene" takes a press once it has stood for the double-click time.
+const retry = async (page) => {
+  await tick(page, 500);
+  await page.evaluate(() => document.getElementById("cancel").click());
+};
 const lastWidth = async (page) => (await widths(page)).at(-1);
 const clockNow = (page) => page.evaluate(() => performance.now());
 
@@ -263,13 +268,13 @@ test("friendlyError: the six rules, in their order", async () => {
     await emit(page, { type: "error", message });
     const v = await view(page);
     assert.deepEqual([v.errTitle, v.errDetail, v.errTip], [title, detail, message], message);
-    await page.evaluate(() => document.getElementById("cancel").click());
+    await retry(page);
     await emit(page, { type: "status", text: "again" });
   }
   for (const message of [undefined, ""]) {
     await emit(page, { type: "error", message });
     const v = await view(page);
     assert.deepEqual([v.errTitle, v.errDetail, v.errTip], [R6, "Bilinmeyen hata", ""]);
-    await page.evaluate(() => document.getElementById("cancel").click());
+    await retry(page);
   }
 });

@@ -388,18 +388,85 @@ for (const [name, reach, ring, musts] of PHASES) {
   });
 }
 
-test("the error box shows two whole lines of a long detail, the whole text in its tooltip; a short one whole", async () => {
-  for (const [message, lines, clipped] of [[LONG_ERROR, 2, true], [RAW_ERROR, 2, false], ["Access is denied. (os error 5)", 1, false]]) {
+test("the error box shows the last two lines of a long detail, where its cause stands, the whole text in its tooltip", async () => {
+  for (const [message, lines, cut] of [[LONG_ERROR, 2, true], [RAW_ERROR, 2, false], ["Access is denied. (os error 5)", 1, false]]) {
     const page = await fresh();
     await failing(page, message);
     await drawFrame(page);
     await landAnimations(page);
     const d = await page.$eval("#err-detail", (n) => {
       const line = parseFloat(getComputedStyle(n).lineHeight);
-      return { lines: Math.round((n.getBoundingClientRect().height / line) * 100) / 100, clipped: n.scrollHeight > n.clientHeight, tip: n.closest("#err").title };
+      const box = n.getBoundingClientRect();
+      const shown = (i) => {
+        const range = document.createRange();
+        range.setStart(n.firstChild, i);
+        range.setEnd(n.firstChild, i + 1);
+        const r = range.getBoundingClientRect();
+        return r.top >= box.top - 0.5 && r.bottom <= box.bottom + 0.5 && r.left >= box.left - 0.5 && r.right <= box.right + 0.5;
+      };
+      return { lines: Math.round((box.height / line) * 100) / 100, cut: n.classList.contains("is-cut"),
+        first: shown(0), last: shown(n.firstChild.length - 1), tip: n.closest("#err").title };
     });
-    assert.deepEqual(d, { lines, clipped, tip: message }, message);
+    assert.deepEqual(d, { lines, cut, first: !cut, last: true, tip: message }, message);
   }
+});
+
+// Tab from the page until the control has the focus.
+async function tabTo(page, id) {
+  for (let i = 0; i < 12; i++) {
+    if (await page.evaluate(() => document.activeElement.id) === id) return;
+    await page.keyboard.press("Tab");
+    await settle(page);
+  }
+  assert.fail(`Tab never reached #${id}`);
+}
+
+test("keyboard focus shows the page's own ring on every control, the folder field's on its row", async () => {
+  const RING = "solid 2px rgba(110, 231, 197, 0.6)";
+  const ringOf = (page, id) => page.evaluate((i) => {
+    const n = document.getElementById(i);
+    const ring = (e) => {
+      const c = getComputedStyle(e);
+      return c.outlineStyle === "none" ? "none" : [c.outlineStyle, c.outlineWidth, c.outlineColor].join(" ");
+    };
+    return { visible: n.matches(":focus-visible"), own: ring(n), row: ring(document.querySelector(".dir-row")) };
+  }, id);
+  const page = await fresh();
+  await drawFrame(page);
+  for (const id of ["close", "dir", "browse", "go"]) {
+    await tabTo(page, id);
+    const expected = id === "dir" ? { own: "none", row: RING } : { own: RING, row: "none" };
+    assert.deepEqual(await ringOf(page, id), { visible: true, ...expected }, id);
+    if (id === "close" || id === "dir") await page.screenshot({ path: join(SHOTS, "focus-" + id + ".png") });
+  }
+  await click(page, "go");
+  await tabTo(page, "cancel");
+  assert.deepEqual(await ringOf(page, "cancel"), { visible: true, own: RING, row: "none" });
+  await emit(page, { type: "ready", dir: DIR });
+  await tick(page, 450);
+  for (const id of ["verify", "open"]) {
+    await tabTo(page, id);
+    assert.deepEqual(await ringOf(page, id), { visible: true, own: RING, row: "none" }, id);
+  }
+});
+
+test("Tab into and out of the folder field selects nothing and leaves the end of its path in view", async () => {
+  const long = "C:\\Users\\ayşe\\" + "Uzun Klasör\\".repeat(6) + "Nolt";
+  const page = await fresh({ answers: { get_config: { value: { installDir: long } } } });
+  await tick(page, 20);
+  const field = () => page.$eval("#dir", (d) => ({ end: d.scrollLeft > 0 && Math.abs(d.scrollLeft - (d.scrollWidth - d.clientWidth)) <= 1,
+    selection: [d.selectionStart, d.selectionEnd], length: d.value.length, scrolled: d.classList.contains("is-scrolled") }));
+  await tabTo(page, "dir");
+  await tick(page, 20);
+  let f = await field();
+  assert.deepEqual(f, { end: true, selection: [f.length, f.length], length: long.length, scrolled: true }, "focused");
+  await drawFrame(page);
+  await page.screenshot({ path: join(SHOTS, "focus-dir-long.png") });
+  await page.keyboard.press("Tab");
+  await tick(page, 20);
+  assert.equal(await page.evaluate(() => document.activeElement.id), "browse");
+  f = await field();
+  assert.deepEqual([f.end, f.scrolled], [true, true], "after the field");
 });
 
 test("a 200-character folder in the finished view keeps the column, title and buttons in the stage's width", async () => {
