@@ -25,9 +25,9 @@ TEST(WindowsPathNames, LetterCaseNeverCounts) {
   EXPECT_TRUE(os::path_leads_to("c:\\users", "C:\\Users\\Me\\Desktop"));
   EXPECT_FALSE(os::path_leads_to("C:\\Users\\Me\\Desktop", "C:\\Users"));
   EXPECT_TRUE(engine::same_path("C:\\Apps\\Nolt\\x.exe", "c:/APPS/nolt/X.EXE"));
-  const std::vector<std::filesystem::path> listed{os::utf8_path("C:\\i\\A.PART")};
-  EXPECT_EQ(os::path_utf8(engine::free_temporary_path(os::utf8_path("C:\\i\\a.exe"),
-                                                      engine::TakenPaths(listed))),
+  const std::vector<engine::ManifestFile> listed{{"A.PART", 1}};
+  EXPECT_EQ(os::path_utf8(engine::free_temporary_path(
+                os::utf8_path("C:\\i\\a.exe"), engine::TakenPaths(os::utf8_path("c:\\I"), listed))),
             "C:\\i\\a.part.part");
 }
 
