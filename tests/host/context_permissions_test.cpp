@@ -115,8 +115,8 @@ TEST(PermissionResolution, RefusalsWinAndPatternsMatchLabels) {
   auto manifests = host::parse_permission_manifests(CATALOGUE);
   ASSERT_TRUE(manifests) << manifests.error();
   auto list = host::resolve_permissions(
-      *manifests, grants_for({"tool-*"}, {"built-in"}, {"window:close", "dialog:ask"},
-                             {"window:close"}));
+      *manifests,
+      grants_for({"tool-*"}, {"built-in"}, {"window:close", "dialog:ask"}, {"window:close"}));
   ASSERT_TRUE(list) << list.error();
   ASSERT_EQ(list->granted.size(), 3u);
   EXPECT_TRUE(host::check_command(*list, "tool-1", PageOrigin::local, "window:title"));
