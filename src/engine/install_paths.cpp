@@ -35,15 +35,52 @@ std::filesystem::path temporary_path(const std::filesystem::path& local) {
   return path;
 }
 
-TakenPaths::TakenPaths(std::span<const std::filesystem::path> listed_locals) {
-  for (const auto& listed : listed_locals) {
-    auto pieces = os::path_key(listed);
-    while (!pieces.empty() && taken_.insert(pieces).second) pieces.pop_back();
+TakenPaths::TakenPaths(const std::filesystem::path& install_dir,
+                       std::span<const ManifestFile> listed) {
+  std::vector<std::size_t> ends;
+  std::size_t previous = 0;  // where the previous key starts in text_
+  for (const ManifestFile& file : listed) {
+    const std::size_t offset = text_.size();
+    ends.clear();
+    for (const std::string& piece : os::path_key(local_path(install_dir, file.path))) {
+      text_ += piece;
+      text_ += '/';
+      ends.push_back(text_.size() - offset);
+    }
+    // A folder the previous key shares is already in; listed files mostly come folder by folder.
+    const std::string_view key = std::string_view(text_).substr(offset);
+    const std::string_view before = std::string_view(text_).substr(previous, offset - previous);
+    std::size_t shared = 0;
+    while (shared < key.size() && shared < before.size() && key[shared] == before[shared]) ++shared;
+    for (const std::size_t end : ends) {
+      if (end > shared || end == key.size()) {
+        keys_.push_back({offset, end});
+      }
+    }
+    previous = offset;
   }
+  const auto less = [&](Key a, Key b) { return key_text(a) < key_text(b); };
+  const auto equal = [&](Key a, Key b) { return key_text(a) == key_text(b); };
+  std::sort(keys_.begin(), keys_.end(), less);
+  keys_.erase(std::unique(keys_.begin(), keys_.end(), equal), keys_.end());
+  keys_.shrink_to_fit();
+  text_.shrink_to_fit();
+}
+
+std::string_view TakenPaths::key_text(Key key) const {
+  return std::string_view(text_).substr(key.offset, key.size);
 }
 
 bool TakenPaths::contains(const std::filesystem::path& path) const {
-  return taken_.contains(os::path_key(path));
+  std::string key;
+  for (const std::string& piece : os::path_key(path)) {
+    key += piece;
+    key += '/';
+  }
+  const auto at =
+      std::lower_bound(keys_.begin(), keys_.end(), key,
+                       [&](Key k, const std::string& text) { return key_text(k) < text; });
+  return at != keys_.end() && key_text(*at) == key;
 }
 
 std::filesystem::path free_temporary_path(const std::filesystem::path& local,

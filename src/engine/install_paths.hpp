@@ -1,15 +1,16 @@
 #pragma once
 // Path rules of an installation: where a listed file lands, its temporary name, which manifest
 // paths are allowed, and when two paths name the same file.
+#include <cstddef>
 #include <filesystem>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "os/path_names.hpp"
+#include "engine/manifest.hpp"
 
 namespace engine {
 
@@ -27,17 +28,26 @@ std::filesystem::path local_path(const std::filesystem::path& install_dir,
 std::filesystem::path temporary_path(const std::filesystem::path& local);
 
 // The listed local paths of a run and every folder on the way to one, compared as this platform
-// compares paths (either separator; letter case ignored on Windows). Built once per run: a lookup
-// costs one tree search.
+// compares paths (either separator; letter case ignored on Windows). Built once per run and kept
+// for all of it, so each path is held as one comparable key in a shared text, found by a binary
+// search: a few dozen bytes per listed file.
 class TakenPaths {
  public:
   TakenPaths() = default;
-  explicit TakenPaths(std::span<const std::filesystem::path> listed_locals);
+  // The local paths of the listed manifest paths in install_dir.
+  TakenPaths(const std::filesystem::path& install_dir, std::span<const ManifestFile> listed);
   // True when the path is a listed path or a folder on the way to one.
   bool contains(const std::filesystem::path& path) const;
 
  private:
-  std::set<std::vector<std::string>> taken_;
+  struct Key {
+    std::size_t offset = 0;
+    std::size_t size = 0;
+  };
+  std::string_view key_text(Key key) const;
+
+  std::string text_;       // the listed paths' keys, one after another
+  std::vector<Key> keys_;  // sorted by their text, each once: the listed paths and their folders
 };
 
 // The temporary file for one of the listed local paths: temporary_path when that is free, else

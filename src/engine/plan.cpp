@@ -51,14 +51,4 @@ std::expected<void, std::string> check_manifest_paths(const Manifest& manifest) 
   return check_manifest_names(manifest);
 }
 
-std::vector<std::filesystem::path> listed_local_paths(const Manifest& manifest,
-                                                      const std::filesystem::path& install_dir) {
-  std::vector<std::filesystem::path> paths;
-  paths.reserve(manifest.files.size());
-  for (const ManifestFile& file : manifest.files) {
-    paths.push_back(local_path(install_dir, file.path));
-  }
-  return paths;
-}
-
 }  // namespace engine

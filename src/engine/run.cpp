@@ -12,6 +12,19 @@ namespace engine {
 
 std::atomic<bool> CANCEL_REQUESTED{false};
 
+namespace {
+
+// The version file read; its text is gone before the run goes on.
+std::expected<Manifest, RunError> fetched_manifest(const RunSettings& settings) {
+  const auto text = fetch_manifest(settings.version_base_url, *settings.roots);
+  if (!text) return std::unexpected(text.error());
+  auto manifest = parse_manifest(*text);
+  if (!manifest) return run_failure(manifest.error());
+  return std::move(*manifest);
+}
+
+}  // namespace
+
 RunSettings builtin_run_settings() {
   return RunSettings{std::string(DEFAULT_BASE_URL), &net::builtin_roots()};
 }
@@ -30,10 +43,8 @@ RunResult run_install_with(const EventSink& sink, const InstallRequest& request,
   kill_main_app();
   emit_boot_event(sink, StatusEvent{"Sürüm bilgisi alınıyor…"});
 
-  const auto text = fetch_manifest(settings.version_base_url, *settings.roots);
-  if (!text) return std::unexpected(text.error());
-  const auto manifest = parse_manifest(*text);
-  if (!manifest) return run_failure(manifest.error());
+  const auto manifest = fetched_manifest(settings);
+  if (!manifest) return std::unexpected(manifest.error());
   const std::string base_url = choose_base_url(*manifest);
   emit_boot_event(sink, ManifestEvent{manifest->version});
 
@@ -50,7 +61,7 @@ RunResult run_install_with(const EventSink& sink, const InstallRequest& request,
     return {};
   }
 
-  const TakenPaths listed(listed_local_paths(*manifest, *install_dir));
+  const TakenPaths listed(*install_dir, manifest->files);
   for (std::size_t i = 0; i < plan.size(); ++i) {
     if (CANCEL_REQUESTED.load()) return run_cancelled();
     auto fetched = download_file(sink, base_url, plan[i], *install_dir, i + 1, plan.size(), listed,

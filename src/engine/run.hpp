@@ -62,10 +62,6 @@ DownloadPlan plan_downloads(const Manifest& manifest, const std::filesystem::pat
 // held apart on this platform (check_manifest_names), as the run's error text.
 std::expected<void, std::string> check_manifest_paths(const Manifest& manifest);
 
-// Every listed file's local path, planned or not, for the choice of temporary names.
-std::vector<std::filesystem::path> listed_local_paths(const Manifest& manifest,
-                                                      const std::filesystem::path& install_dir);
-
 // After a complete non-empty plan: the installed copy (when the own path is known, differs from
 // the target and ends in "exe"), then shortcut and uninstall entry when a file stands there.
 void finish_install(const std::filesystem::path& install_dir,

@@ -95,18 +95,18 @@ WindowConfig window_record(const json& config) {
   return window;
 }
 
-HostSettings host_settings(const json& app, std::string_view identifier) {
+HostSettings host_settings(const json& program, std::string_view identifier) {
   HostSettings settings;
-  settings.global_bridge = required<bool>(app, "/app/globalBridge");
-  if (!required<json>(app, "/app/security/csp").is_null()) {
-    settings.content_security_policy = required<std::string>(app, "/app/security/csp");
+  settings.global_bridge = required<bool>(program, "/host/bridgeInEveryPage");
+  if (!required<json>(program, "/host/contentPolicy").is_null()) {
+    settings.content_security_policy = required<std::string>(program, "/host/contentPolicy");
   }
-  settings.freeze_prototype = required<bool>(app, "/app/security/freezePrototype");
-  settings.isolated_bridge = required<bool>(app, "/app/security/isolation");
-  settings.user_file_protocol = required<bool>(app, "/app/security/userFileProtocol");
-  settings.tray_icon = required<bool>(app, "/app/trayIcon");
-  settings.own_menu = required<bool>(app, "/app/menu");
-  settings.plugin_config_json = required<json>(app, "/plugins").dump();
+  settings.freeze_prototype = required<bool>(program, "/host/frozenPageObjects");
+  settings.isolated_bridge = required<bool>(program, "/host/bridgeIsolated");
+  settings.user_file_protocol = required<bool>(program, "/host/userFilesServed");
+  settings.tray_icon = required<bool>(program, "/host/notificationAreaIcon");
+  settings.own_menu = required<bool>(program, "/host/ownMenu");
+  settings.plugin_config_json = required<json>(program, "/host/groupSettings").dump();
   settings.web_view_data_folder_name = std::string(identifier);
   return settings;
 }
@@ -114,19 +114,19 @@ HostSettings host_settings(const json& app, std::string_view identifier) {
 }  // namespace
 
 AppContext build_app_context(const EmbeddedAssets& assets) {
-  json app = parse_config(compiled_app_config(), "config/app.json");
+  json program = parse_config(compiled_program_config(), "config/program.json");
   AppContext context;
 
-  context.product_name = required<std::string>(app, "/productName");
-  context.version = required<std::string>(app, "/version");
-  context.identifier = required<std::string>(app, "/identifier");
+  context.product_name = required<std::string>(program, "/name");
+  context.version = required<std::string>(program, "/version");
+  context.identifier = required<std::string>(program, "/applicationId");
 
   context.windows.push_back(
       window_record(parse_config(compiled_window_config(), "config/window.json")));
 
-  context.frontend_folder = required<std::string>(app, "/build/frontendDist");
-  context.bundle_icons = required<std::vector<std::string>>(app, "/bundle/icon");
-  context.settings = host_settings(app, context.identifier);
+  context.frontend_folder = required<std::string>(program, "/pageFolder");
+  context.bundle_icons = required<std::vector<std::string>>(program, "/iconFiles");
+  context.settings = host_settings(program, context.identifier);
 
   context.assets = &assets;
   context.default_window_icon = load_default_window_icon();
@@ -135,14 +135,14 @@ AppContext build_app_context(const EmbeddedAssets& assets) {
   context.package.version = context.version;
   context.package.semantic_version = take(parse_semantic_version(context.version));
   context.semantic_version = context.package.semantic_version;
-  context.package.authors = required<std::string>(app, "/package/authors");
-  context.package.description = required<std::string>(app, "/package/description");
-  context.package.name = required<std::string>(app, "/package/name");
+  context.package.authors = required<std::string>(program, "/package/authors");
+  context.package.description = required<std::string>(program, "/package/description");
+  context.package.name = required<std::string>(program, "/package/name");
 
-  context.permission_manifests =
-      take(parse_permission_manifests(as_text(compiled_permission_catalogue())));
-  context.permissions = take(resolve_permissions(
-      context.permission_manifests, take(parse_capability(as_text(compiled_capability())))));
+  const std::string_view permissions = as_text(compiled_permission_catalogue());
+  context.permission_manifests = take(parse_permission_manifests(permissions));
+  context.permissions = take(
+      resolve_permissions(context.permission_manifests, take(parse_window_grants(permissions))));
 
   context.bridge_scripts = {as_text(compiled_core_bridge()), as_text(compiled_dialog_bridge())};
   return context;

@@ -48,16 +48,22 @@ bool applies(const GrantedCommand& entry, std::string_view window_label, PageOri
                      [&](const std::string& pattern) { return matches(pattern, window_label); });
 }
 
-std::string hyphenated(std::string text) {
-  std::replace(text.begin(), text.end(), '_', '-');
-  return text;
-}
-
-void add_unique(std::vector<GrantedCommand>& entries, const Capability& capability,
-                std::string key) {
+void add_unique(std::vector<GrantedCommand>& entries, const WindowGrants& grants, std::string key) {
   bool present = std::any_of(entries.begin(), entries.end(),
                              [&](const GrantedCommand& entry) { return entry.key == key; });
-  if (!present) entries.push_back({std::move(key), capability.local, capability.windows});
+  if (!present) entries.push_back({std::move(key), grants.local_pages_only, grants.windows});
+}
+
+bool lists(const std::vector<std::string>& names, std::string_view name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// "<group>:<command>" with both in the catalogue.
+bool known_command(const PermissionManifests& manifests, std::string_view key) {
+  const auto colon = key.find(':');
+  if (colon == std::string_view::npos) return false;
+  const CommandGroup* group = find_group(manifests, key.substr(0, colon));
+  return group && lists(group->commands, key.substr(colon + 1));
 }
 
 }  // namespace
@@ -66,102 +72,95 @@ std::expected<PermissionManifests, std::string> parse_permission_manifests(std::
   auto root = parse_object(text, "the permission catalogue");
   if (!root) return std::unexpected(root.error());
   PermissionManifests manifests;
-  auto core = string_list(root->value("core", json()), "\"core\"");
-  if (!core) return std::unexpected(core.error());
-  manifests.core_plugins = std::move(*core);
-  const json& plugins = root->value("plugins", json());
-  if (!plugins.is_array()) return std::unexpected("\"plugins\" is not a list");
-  for (const auto& item : plugins) {
-    if (!item.is_object() || !item.contains("plugin") || !item["plugin"].is_string()) {
-      return std::unexpected("a plugin entry has no name");
+  auto built_in = string_list(root->value("builtInGroups", json()), "\"builtInGroups\"");
+  if (!built_in) return std::unexpected(built_in.error());
+  manifests.built_in_groups = std::move(*built_in);
+  const json& groups = root->value("groups", json());
+  if (!groups.is_array()) return std::unexpected("\"groups\" is not a list");
+  for (const auto& item : groups) {
+    if (!item.is_object() || !item.contains("group") || !item["group"].is_string()) {
+      return std::unexpected("a group entry has no name");
     }
-    PluginPermissions plugin{item["plugin"].get<std::string>(), {}, {}};
-    auto commands = string_list(item.value("commands", json()), plugin.plugin + " commands");
+    CommandGroup group{item["group"].get<std::string>(), {}, {}};
+    // The set of every built-in group goes by this name in a grant.
+    if (group.name == BUILT_IN_SETS) return std::unexpected("a group is named " + group.name);
+    auto commands = string_list(item.value("commands", json()), group.name + " commands");
     if (!commands) return std::unexpected(commands.error());
-    auto defaults = string_list(item.value("default", json()), plugin.plugin + " default set");
-    if (!defaults) return std::unexpected(defaults.error());
-    for (const auto& name : *defaults) {
-      if (std::find(commands->begin(), commands->end(), name) == commands->end()) {
-        return std::unexpected(plugin.plugin + " default set names an unknown command " + name);
+    auto standard = string_list(item.value("standardSet", json()), group.name + " standard set");
+    if (!standard) return std::unexpected(standard.error());
+    for (const auto& name : *standard) {
+      if (!lists(*commands, name)) {
+        return std::unexpected(group.name + " standard set names an unknown command " + name);
       }
     }
-    plugin.commands = std::move(*commands);
-    plugin.default_set = std::move(*defaults);
-    manifests.plugins.push_back(std::move(plugin));
+    group.commands = std::move(*commands);
+    group.standard_set = std::move(*standard);
+    manifests.groups.push_back(std::move(group));
   }
-  for (const auto& name : manifests.core_plugins) {
-    if (!find_plugin(manifests, name)) return std::unexpected("unknown core plugin " + name);
+  for (const auto& name : manifests.built_in_groups) {
+    if (!find_group(manifests, name)) return std::unexpected("unknown built-in group " + name);
   }
   return manifests;
 }
 
-std::expected<Capability, std::string> parse_capability(std::string_view text) {
-  auto root = parse_object(text, "the capability");
+std::expected<WindowGrants, std::string> parse_window_grants(std::string_view text) {
+  auto root = parse_object(text, "the permission catalogue");
   if (!root) return std::unexpected(root.error());
-  Capability capability;
-  if (!root->contains("identifier") || !(*root)["identifier"].is_string()) {
-    return std::unexpected("the capability has no identifier");
-  }
-  capability.identifier = (*root)["identifier"].get<std::string>();
+  const json& section = root->value("grants", json());
+  if (!section.is_object()) return std::unexpected("\"grants\" is not an object");
+  WindowGrants grants;
   // Only pages served by the program itself are given commands.
-  if (root->value("local", true) != true) return std::unexpected("only local capabilities");
-  auto windows = string_list(root->value("windows", json()), "\"windows\"");
+  if (section.value("localPagesOnly", json()) != true) {
+    return std::unexpected("grants must be for local pages only");
+  }
+  auto windows = string_list(section.value("windows", json()), "\"windows\"");
   if (!windows) return std::unexpected(windows.error());
-  auto permissions = string_list(root->value("permissions", json()), "\"permissions\"");
-  if (!permissions) return std::unexpected(permissions.error());
-  capability.windows = std::move(*windows);
-  capability.permissions = std::move(*permissions);
-  return capability;
+  auto sets = string_list(section.value("standardSets", json()), "\"standardSets\"");
+  if (!sets) return std::unexpected(sets.error());
+  auto commands = string_list(section.value("commands", json()), "\"commands\"");
+  if (!commands) return std::unexpected(commands.error());
+  auto refused = string_list(section.value("refused", json()), "\"refused\"");
+  if (!refused) return std::unexpected(refused.error());
+  grants.windows = std::move(*windows);
+  grants.standard_sets = std::move(*sets);
+  grants.commands = std::move(*commands);
+  grants.refused = std::move(*refused);
+  return grants;
 }
 
-const PluginPermissions* find_plugin(const PermissionManifests& manifests,
-                                     std::string_view plugin) {
-  for (const auto& entry : manifests.plugins) {
-    if (entry.plugin == plugin) return &entry;
+const CommandGroup* find_group(const PermissionManifests& manifests, std::string_view name) {
+  for (const auto& entry : manifests.groups) {
+    if (entry.name == name) return &entry;
   }
   return nullptr;
 }
 
 std::expected<PermissionList, std::string> resolve_permissions(const PermissionManifests& manifests,
-                                                               const Capability& capability) {
+                                                               const WindowGrants& grants) {
   PermissionList list;
-  auto grant_defaults = [&](const PluginPermissions& plugin) {
-    for (const auto& command : plugin.default_set) {
-      add_unique(list.granted, capability, plugin.plugin + ":" + command);
+  auto grant_set = [&](const CommandGroup& group) {
+    for (const auto& command : group.standard_set) {
+      add_unique(list.granted, grants, group.name + ":" + command);
     }
   };
-  for (const std::string& identifier : capability.permissions) {
-    if (identifier == "core:default") {
-      for (const auto& name : manifests.core_plugins) grant_defaults(*find_plugin(manifests, name));
-      continue;
-    }
-    // "core:<plugin>:<permission>" for core plugins, "<plugin>:<permission>" for the others.
-    std::string_view rest = identifier;
-    bool core = rest.starts_with("core:");
-    if (core) rest.remove_prefix(5);
-    auto colon = rest.find(':');
-    if (colon == std::string_view::npos) return std::unexpected("bad permission " + identifier);
-    std::string_view plugin_name = rest.substr(0, colon);
-    std::string_view permission = rest.substr(colon + 1);
-    const PluginPermissions* plugin = find_plugin(manifests, plugin_name);
-    bool is_core = plugin && std::find(manifests.core_plugins.begin(), manifests.core_plugins.end(),
-                                       plugin_name) != manifests.core_plugins.end();
-    if (!plugin || core != is_core) return std::unexpected("unknown permission " + identifier);
-    if (permission == "default") {
-      grant_defaults(*plugin);
-      continue;
-    }
-    bool found = false;
-    for (const auto& command : plugin->commands) {
-      if (permission == "allow-" + hyphenated(command)) {
-        add_unique(list.granted, capability, plugin->plugin + ":" + command);
-        found = true;
-      } else if (permission == "deny-" + hyphenated(command)) {
-        add_unique(list.denied, capability, plugin->plugin + ":" + command);
-        found = true;
+  for (const std::string& name : grants.standard_sets) {
+    if (name == BUILT_IN_SETS) {
+      for (const auto& built_in : manifests.built_in_groups) {
+        grant_set(*find_group(manifests, built_in));
       }
+      continue;
     }
-    if (!found) return std::unexpected("unknown permission " + identifier);
+    const CommandGroup* group = find_group(manifests, name);
+    if (!group) return std::unexpected("unknown command group " + name);
+    grant_set(*group);
+  }
+  for (const std::string& key : grants.commands) {
+    if (!known_command(manifests, key)) return std::unexpected("unknown command " + key);
+    add_unique(list.granted, grants, key);
+  }
+  for (const std::string& key : grants.refused) {
+    if (!known_command(manifests, key)) return std::unexpected("unknown command " + key);
+    add_unique(list.denied, grants, key);
   }
   return list;
 }
@@ -173,7 +172,7 @@ std::expected<void, std::string> check_command(const PermissionList& list,
   if (origin != PageOrigin::local) {
     return std::unexpected(name + " not allowed: the calling page was not served by the program");
   }
-  // A key without a plugin is one of the program's own commands, which every local page may call.
+  // A key without a group is one of the program's own commands, which every local page may call.
   if (command_key.find(':') == std::string_view::npos) return {};
   auto applying = [&](const GrantedCommand& entry) {
     return applies(entry, window_label, origin, command_key);

@@ -24,8 +24,8 @@ using CertificateDer = std::span<const unsigned char>;
 class TrustRoots {
  public:
   explicit TrustRoots(std::span<const CertificateDer> certificates);
-  // Every certificate of the PEM text.
-  TrustRoots(std::string_view pem);  // NOLINT(google-explicit-constructor): {pem} reads naturally
+  // Every certificate of the PEM text; not explicit, so that {pem} reads naturally.
+  TrustRoots(std::string_view pem);
 
   // The shared settings, or why they could not be made.
   const std::expected<std::shared_ptr<TlsContext>, std::string>& context() const {

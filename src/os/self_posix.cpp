@@ -16,4 +16,6 @@ std::expected<std::filesystem::path, std::string> own_executable_path() {
   return path;
 }
 
+std::vector<std::string> utf8_arguments(int argc, char** argv) { return {argv, argv + argc}; }
+
 }  // namespace os

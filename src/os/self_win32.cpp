@@ -1,9 +1,15 @@
 #include <windows.h>
+// clang-format off
+#include <shellapi.h>
+// clang-format on
 
+#include <memory>
 #include <vector>
 
 #include "os/error.hpp"
+#include "os/handle_win32.hpp"
 #include "os/self.hpp"
+#include "os/utf16_win32.hpp"
 
 namespace os {
 
@@ -21,6 +27,17 @@ std::expected<std::filesystem::path, std::string> own_executable_path() {
       return std::unexpected(system_error_text(ERROR_INSUFFICIENT_BUFFER));
     buffer.resize(buffer.size() * 2);
   }
+}
+
+std::vector<std::string> utf8_arguments(int argc, char** argv) {
+  int count = 0;
+  const std::unique_ptr<wchar_t*, LocalMemoryFree> wide(
+      ::CommandLineToArgvW(::GetCommandLineW(), &count));
+  // Without the wide list the narrow one is all there is.
+  if (!wide) return {argv, argv + argc};
+  std::vector<std::string> args;
+  for (int i = 0; i < count; ++i) args.push_back(to_utf8(wide.get()[i]));
+  return args;
 }
 
 }  // namespace os

@@ -75,8 +75,8 @@ const SETTLED_FOR_SHOT = `return !document.getAnimations().some((a) => a.playSta
   && a.effect && a.effect.getComputedTiming().iterations !== Infinity);`;
 
 // A raw error text long enough to need more lines than the error box shows.
-const LONG_ERROR = 'rename C:\\Users\\ayse\\AppData\\Roaming\\Nolt\\resources\\app.part -> '
-  + 'C:\\Users\\ayse\\AppData\\Roaming\\Nolt\\resources\\app.asar: The process cannot access the file '
+const LONG_ERROR = 'rename C:\\Users\\ayse\\AppData\\Roaming\\Nolt\\data\\paks\\world.part -> '
+  + 'C:\\Users\\ayse\\AppData\\Roaming\\Nolt\\data\\paks\\world.pak: The process cannot access the file '
   + 'because it is being used by another process. (os error 32)';
 
 async function waitForDoneView(app) {
@@ -389,7 +389,7 @@ describe('the whole program', () => {
         };
         await phase('6-running-unknown-total', ['#pill-text', '#status', '#cancel'], pillIs(app, 'Kontrol ediliyor'));
         await send({ type: 'manifest', version: '2.4.0' }, { type: 'plan', total: 12, version: '2.4.0' },
-          { type: 'file-done', doneFiles: 4, totalFiles: 12 }, { type: 'file-start', file: 'resources/app.asar' },
+          { type: 'file-done', doneFiles: 4, totalFiles: 12 }, { type: 'file-start', file: 'data/paks/world.pak' },
           { type: 'download-progress', received: 3 * 1048576, total: 8 * 1048576 });
         await sleep(400);
         await send({ type: 'download-progress', received: 5 * 1048576, total: 8 * 1048576 });

@@ -37,25 +37,51 @@ TEST(TemporaryPath, StaysInTheFinalFilesFolder) {
 TEST(FreeTemporaryPath, NeverNamesAListedFileOrTheFinalFile) {
   const struct {
     const char* local;
-    std::vector<std::string> listed;
+    std::vector<std::string> listed;  // manifest paths in /i
     const char* temporary;
   } cases[] = {
-      {"/i/a.exe", {"/i/a.exe", "/i/b.dll"}, "/i/a.part"},
-      {"/i/a.exe", {"/i/a.exe", "/i/a.part"}, "/i/a.part.part"},
-      {"/i/a.exe", {"/i/a.exe", "/i/A.PART"}, "/i/a.part"},  // two files here, one on Windows
-      {"/i/a.exe", {"/i/a.part", "/i/a.part.part"}, "/i/a.part.part.part"},
-      {"/i/x.part", {"/i/x.part"}, "/i/x.part.part"},
+      {"/i/a.exe", {"a.exe", "b.dll"}, "/i/a.part"},
+      {"/i/a.exe", {"a.exe", "a.part"}, "/i/a.part.part"},
+      {"/i/a.exe", {"a.exe", "A.PART"}, "/i/a.part"},  // two files here, one on Windows
+      {"/i/a.exe", {"a.part", "a.part.part"}, "/i/a.part.part.part"},
+      {"/i/x.part", {"x.part"}, "/i/x.part.part"},
       {"/i/x.part", {}, "/i/x.part.part"},
-      {"/i/a.exe", {"/i/a.part/inside.dll"}, "/i/a.part.part"},  // a listed file's folder
-      {"/i/bin/a.exe", {"/i/bin//./a.part"}, "/i/bin/a.part.part"},
-      {"/i/bin/a.exe", {"/i/a.part"}, "/i/bin/a.part"},
+      {"/i/a.exe", {"a.part/inside.dll"}, "/i/a.part.part"},  // a listed file's folder
+      {"/i/a.exe", {"b/c.dll", "a.part\\d\\e.dll"}, "/i/a.part.part"},
+      {"/i/bin/a.exe", {"bin//./a.part"}, "/i/bin/a.part.part"},
+      {"/i/bin/a.exe", {"a.part"}, "/i/bin/a.part"},
+      {"/i/bin/a.exe", {"bin/a.part.x", "bin/a.partx", "bin/a"}, "/i/bin/a.part"},
+      // Listed in any order, sharing folders or not.
+      {"/i/s/a.exe",
+       {"s/a.part.part", "t/a.part", "s/a.part", "s/q/r.bin", "u.bin"},
+       "/i/s/a.part.part.part"},
   };
   for (const auto& c : cases) {
-    std::vector<std::filesystem::path> listed;
-    for (const auto& text : c.listed) listed.push_back(os::utf8_path(text));
-    EXPECT_EQ(text_of(free_temporary_path(os::utf8_path(c.local), TakenPaths(listed))), c.temporary)
+    std::vector<ManifestFile> listed;
+    for (const auto& path : c.listed) listed.push_back({path, 1});
+    EXPECT_EQ(text_of(free_temporary_path(os::utf8_path(c.local),
+                                          TakenPaths(os::utf8_path("/i"), listed))),
+              c.temporary)
         << c.local;
   }
+}
+
+TEST(TakenPaths, HoldsTheListedPathsAndTheirFoldersOnly) {
+  const std::vector<ManifestFile> listed = {
+      {"bin/app.exe", 1}, {"bin/lib/x.dll", 1}, {"data\\paks\\world.pak", 1}, {"readme.txt", 0}};
+  const TakenPaths taken(os::utf8_path("/opt/nolt"), listed);
+  for (const char* path :
+       {"/opt/nolt/bin/app.exe", "/opt/nolt/bin/lib/x.dll", "/opt/nolt/bin/lib", "/opt/nolt/bin",
+        "/opt/nolt/data/paks/world.pak", "/opt/nolt/data/paks", "/opt/nolt//data/./paks/",
+        "/opt/nolt/readme.txt", "/opt/nolt", "/opt", "/"}) {
+    EXPECT_TRUE(taken.contains(os::utf8_path(path))) << path;
+  }
+  for (const char* path : {"/opt/nolt/bin/app", "/opt/nolt/bin/app.exe/x", "/opt/nolt/bi",
+                           "/opt/nolt/bin/lib/x", "/opt/nolt/data/paks/world", "opt/nolt/bin",
+                           "/opt/nolt/readme.txt.part", "/opt/nolt/data/world.pak", "/srv", ""}) {
+    EXPECT_FALSE(taken.contains(os::utf8_path(path))) << path;
+  }
+  EXPECT_FALSE(TakenPaths().contains(os::utf8_path("/opt")));
 }
 
 TEST(FileExtension, IsThePartAfterTheLastDotUnlessThatDotLeads) {

@@ -6,16 +6,20 @@
 #include <cstring>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "engine/run.hpp"
+#include "os/self.hpp"
 
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 3) {
+  // The folder as the system gives it, not as the code page can spell it.
+  const auto args = os::utf8_arguments(argc, argv);
+  if (args.size() != 2 && args.size() != 3) {
     std::fprintf(stderr, "usage: run-probe DIR [BASE_URL]\n");
     return 2;
   }
   engine::RunSettings settings = engine::builtin_run_settings();
-  if (argc == 3) settings.version_base_url = argv[2];
+  if (args.size() == 3) settings.version_base_url = args[2];
   // Left blocked on standard input when the run ends; the process ends it.
   std::thread([] {
     char line[64];
@@ -29,6 +33,6 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   };
   engine::report_run_result(
-      sink, engine::run_install_with(sink, engine::InstallRequest{argv[1]}, settings));
+      sink, engine::run_install_with(sink, engine::InstallRequest{args[1]}, settings));
   return 0;
 }

@@ -101,21 +101,24 @@ TEST(PermissionCheck, RefusalsSayWhy) {
 }
 
 const char* CATALOGUE = R"({
-  "core": ["window"],
-  "plugins": [
-    {"plugin": "window", "commands": ["close", "set_title", "title"], "default": ["title"]},
-    {"plugin": "dialog", "commands": ["open", "ask"], "default": ["open"]}
+  "builtInGroups": ["window"],
+  "groups": [
+    {"group": "window", "commands": ["close", "set_title", "title"], "standardSet": ["title"]},
+    {"group": "dialog", "commands": ["open", "ask"], "standardSet": ["open"]}
   ]})";
 
-TEST(PermissionResolution, DenyEntriesWinAndPatternsMatchLabels) {
+host::WindowGrants grants_for(std::vector<std::string> windows, std::vector<std::string> sets,
+                              std::vector<std::string> commands,
+                              std::vector<std::string> refused = {}) {
+  return {true, std::move(windows), std::move(sets), std::move(commands), std::move(refused)};
+}
+
+TEST(PermissionResolution, RefusalsWinAndPatternsMatchLabels) {
   auto manifests = host::parse_permission_manifests(CATALOGUE);
   ASSERT_TRUE(manifests) << manifests.error();
-  host::Capability capability{
-      "test",
-      true,
-      {"tool-*"},
-      {"core:default", "core:window:allow-close", "dialog:allow-ask", "core:window:deny-close"}};
-  auto list = host::resolve_permissions(*manifests, capability);
+  auto list = host::resolve_permissions(
+      *manifests,
+      grants_for({"tool-*"}, {"built-in"}, {"window:close", "dialog:ask"}, {"window:close"}));
   ASSERT_TRUE(list) << list.error();
   ASSERT_EQ(list->granted.size(), 3u);
   EXPECT_TRUE(host::check_command(*list, "tool-1", PageOrigin::local, "window:title"));
@@ -127,41 +130,72 @@ TEST(PermissionResolution, DenyEntriesWinAndPatternsMatchLabels) {
   EXPECT_EQ(denied.error(), "window:close not allowed: denied to window \"tool-1\"");
 }
 
-TEST(PermissionResolution, UnknownPermissionsAreErrors) {
+TEST(PermissionResolution, GroupSetsGrantTheirOwnStandardSet) {
   auto manifests = host::parse_permission_manifests(CATALOGUE);
   ASSERT_TRUE(manifests);
-  for (std::string identifier :
-       {"core:window:allow-minimize", "window:allow-close", "core:dialog:default", "dialog",
-        "core:nothing:default", "dialog:allow-open-file"}) {
-    host::Capability capability{"test", true, {"main"}, {identifier}};
-    auto list = host::resolve_permissions(*manifests, capability);
-    ASSERT_FALSE(list) << identifier;
-    EXPECT_NE(list.error().find(identifier), std::string::npos) << list.error();
+  auto list = host::resolve_permissions(*manifests, grants_for({"main"}, {"dialog"}, {}));
+  ASSERT_TRUE(list) << list.error();
+  ASSERT_EQ(list->granted.size(), 1u);
+  EXPECT_EQ(list->granted.front().key, "dialog:open");
+}
+
+TEST(PermissionResolution, UnknownGrantsAreErrors) {
+  auto manifests = host::parse_permission_manifests(CATALOGUE);
+  ASSERT_TRUE(manifests);
+  const host::WindowGrants bad[] = {
+      grants_for({"main"}, {}, {"window:minimize"}),
+      grants_for({"main"}, {}, {"window"}),
+      grants_for({"main"}, {}, {"nothing:close"}),
+      grants_for({"main"}, {}, {"dialog:open_file"}),
+      grants_for({"main"}, {"nothing"}, {}),
+      grants_for({"main"}, {"window:title"}, {}),
+      grants_for({"main"}, {}, {}, {"window:minimize"}),
+  };
+  for (const auto& grants : bad) {
+    std::vector<std::string> names = grants.standard_sets;
+    names.insert(names.end(), grants.commands.begin(), grants.commands.end());
+    names.insert(names.end(), grants.refused.begin(), grants.refused.end());
+    ASSERT_EQ(names.size(), 1u);
+    auto list = host::resolve_permissions(*manifests, grants);
+    ASSERT_FALSE(list) << names.front();
+    EXPECT_NE(list.error().find(names.front()), std::string::npos) << list.error();
   }
 }
 
-TEST(PermissionResolution, BrokenCatalogueAndCapabilityAreErrors) {
+TEST(PermissionResolution, BrokenCatalogueAndGrantsAreErrors) {
   const std::pair<const char*, const char*> catalogues[] = {
       {"[]", "is not a JSON object"},
-      {"{\"core\": [\"x\"], \"plugins\": []}", "unknown core plugin x"},
-      {R"({"core": [], "plugins": [{"plugin": "a", "commands": ["b"], "default": ["c"]}]})",
-       "a default set names an unknown command c"},
-      {R"({"core": [], "plugins": [{"commands": []}]})", "a plugin entry has no name"},
+      {"{\"builtInGroups\": [\"x\"], \"groups\": []}", "unknown built-in group x"},
+      {R"({"builtInGroups": [], "groups": [{"group": "a", "commands": ["b"], "standardSet": ["c"]}]})",
+       "a standard set names an unknown command c"},
+      {R"({"builtInGroups": [], "groups": [{"commands": []}]})", "a group entry has no name"},
+      {R"({"builtInGroups": [], "groups": [{"group": "built-in", "commands": []}]})",
+       "a group is named built-in"},
   };
   for (const auto& [text, message] : catalogues) {
     auto parsed = host::parse_permission_manifests(text);
     ASSERT_FALSE(parsed) << text;
     EXPECT_NE(parsed.error().find(message), std::string::npos) << parsed.error();
   }
-  const std::pair<const char*, const char*> capabilities[] = {
+  const std::pair<const char*, const char*> grants[] = {
       {"{", "is not a JSON object"},
-      {R"({"windows": [], "permissions": []})", "no identifier"},
-      {R"({"identifier": "x", "local": false, "windows": [], "permissions": []})", "only local"},
-      {R"({"identifier": "x", "windows": "main", "permissions": []})", "\"windows\" is not a list"},
-      {R"({"identifier": "x", "windows": [], "permissions": [1]})", "non-text item"},
+      {R"({"grants": []})", "\"grants\" is not an object"},
+      {R"({"grants": {"localPagesOnly": false, "windows": [], "standardSets": [], "commands": [],
+          "refused": []}})",
+       "local pages only"},
+      {R"({"grants": {"windows": [], "standardSets": [], "commands": [], "refused": []}})",
+       "local pages only"},
+      {R"({"grants": {"localPagesOnly": true, "windows": "main", "standardSets": [],
+          "commands": [], "refused": []}})",
+       "\"windows\" is not a list"},
+      {R"({"grants": {"localPagesOnly": true, "windows": [], "standardSets": [],
+          "commands": [1], "refused": []}})",
+       "non-text item"},
+      {R"({"grants": {"localPagesOnly": true, "windows": [], "standardSets": [], "commands": []}})",
+       "\"refused\" is not a list"},
   };
-  for (const auto& [text, message] : capabilities) {
-    auto parsed = host::parse_capability(text);
+  for (const auto& [text, message] : grants) {
+    auto parsed = host::parse_window_grants(text);
     ASSERT_FALSE(parsed) << text;
     EXPECT_NE(parsed.error().find(message), std::string::npos) << parsed.error();
   }

@@ -293,10 +293,10 @@ function assertRing(band, ring, p, name) {
   });
 }
 
-const LONG_ERROR = "rename C:\\Users\\ayse\\AppData\\Roaming\\Nolt\\resources\\app.part -> " +
-  "C:\\Users\\ayse\\AppData\\Roaming\\Nolt\\resources\\app.asar: The process cannot access the file because it is " +
+const LONG_ERROR = "rename C:\\Users\\ayse\\AppData\\Roaming\\Nolt\\data\\paks\\world.part -> " +
+  "C:\\Users\\ayse\\AppData\\Roaming\\Nolt\\data\\paks\\world.pak: The process cannot access the file because it is " +
   "being used by another process. (os error 32)";
-const RAW_ERROR = "https://cdn.nolt.example/releases/2.4.0/resources/app.asar: HTTP status code 503 Service Unavailable";
+const RAW_ERROR = "https://cdn.nolt.example/releases/2.4.0/data/paks/world.pak: HTTP status code 503 Service Unavailable";
 const DIR = "C:\\Users\\ayse\\AppData\\Roaming\\Nolt";
 const LONG_DIR = "C:\\Users\\ayse\\" + "Uzun Klasör ".repeat(20).slice(0, 200 - 19) + "\\Nolt";
 const click = (page, id) => page.evaluate((i) => document.getElementById(i).click(), id);
@@ -304,7 +304,7 @@ const click = (page, id) => page.evaluate((i) => document.getElementById(i).clic
 const PLAN = { type: "plan", total: 12, version: "2.4.0" };
 async function downloading(page) {
   await click(page, "go");
-  await emit(page, PLAN, { type: "file-done", doneFiles: 4, totalFiles: 12 }, { type: "file-start", file: "resources/app.asar" },
+  await emit(page, PLAN, { type: "file-done", doneFiles: 4, totalFiles: 12 }, { type: "file-start", file: "data/paks/world.pak" },
     { type: "download-progress", received: 3 * 1048576, total: 8 * 1048576 });
   await tick(page, 1000);
   await emit(page, { type: "download-progress", received: 5 * 1048576, total: 8 * 1048576 });

@@ -23,9 +23,9 @@ TEST(WindowsPathNames, LetterCaseNeverCounts) {
     EXPECT_EQ(os::path_name_key(a), os::path_name_key(b)) << a << " " << b;
   }
   EXPECT_FALSE(os::same_path_name("Desktop", "Desktop2"));
-  const std::vector<std::filesystem::path> listed{os::utf8_path("C:\\i\\A.PART")};
-  EXPECT_EQ(os::path_utf8(engine::free_temporary_path(os::utf8_path("C:\\i\\a.exe"),
-                                                      engine::TakenPaths(listed))),
+  const std::vector<engine::ManifestFile> listed{{"A.PART", 1}};
+  EXPECT_EQ(os::path_utf8(engine::free_temporary_path(
+                os::utf8_path("C:\\i\\a.exe"), engine::TakenPaths(os::utf8_path("c:\\I"), listed))),
             "C:\\i\\a.part.part");
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -176,29 +177,34 @@ TEST_F(WineRunTest, CancelDuringAStalledDownload) {
   EXPECT_EQ(listing(), std::vector<std::string>{"a.bin"}) << "the cancelled part file is removed";
 }
 
-// The Windows run-probe has no UTF-8 manifest, so its C runtime hands it the folder in the ANSI
-// code page, where the quotes and Turkish letters have no UTF-8 form. The run must end in an
-// event either way, never in an exception, and write nothing under another name.
-TEST_F(WineRunTest, AFolderOutsideTheCodePageEndsInAnEvent) {
+// C: of the Wine prefix the probes run in.
+fs::path wine_drive_c() {
+  const char* prefix = std::getenv("WINEPREFIX");
+  if (prefix && *prefix) return fs::path(prefix) / "drive_c";
+  return fs::path(std::getenv("HOME")) / ".wine" / "drive_c";
+}
+
+// The Windows run-probe has no UTF-8 manifest, so its narrow argument list is in the ANSI code
+// page, where the quotes and Turkish letters have no form; it must take the folder as Windows
+// gives it and install exactly there.
+TEST_F(WineRunTest, InstallsIntoAFolderOutsideTheCodePage) {
   serve({{"a.bin", "aaaa"}});
-  const fs::path folder = temp.path() / "windows" / "Nolt \u2018beta\u2019 \u015ei\u015fli";
-  wine_test::ProbeProcess probe({wine_test::windows_program("run-probe"),
-                                 wine_test::windows_path(folder.string()), server.url("")});
+  const std::string user = "G\u00f6khan \u015ei\u015fli";
+  const std::string folder = "C:\\Users\\" + user + "\\Oyunlar\\Nolt \u2018beta\u2019";
+  const fs::path user_folder = wine_drive_c() / "users" / user;
+  fs::remove_all(user_folder);
+  wine_test::ProbeProcess probe({wine_test::windows_program("run-probe"), folder, server.url("")});
   const auto output = probe.run();
   EXPECT_EQ(output.exit_code, 0) << output.text;
   std::string last = output.text.substr(0, output.text.find_last_not_of('\n') + 1);
   last = last.substr(last.find_last_of('\n') + 1);
-  const auto event = nlohmann::json::parse(last, nullptr, /*allow_exceptions=*/false);
-  ASSERT_TRUE(event.is_object()) << output.text;
-  if (event.value("type", "") == "ready") {
-    EXPECT_EQ(event.value("dir", ""), wine_test::windows_path(folder.string()));
-    std::ifstream in(folder / "a.bin", std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "aaaa");
-  } else {
-    EXPECT_EQ(event.value("type", ""), "error") << output.text;
-    EXPECT_TRUE(event.value("message", "").ends_with(" (os error 1113)")) << output.text;
-    EXPECT_TRUE(fs::is_empty(temp.path() / "windows"));
-  }
+  EXPECT_EQ(nlohmann::json::parse(last, nullptr, /*allow_exceptions=*/false),
+            (nlohmann::json{{"dir", folder}, {"type", "ready"}}))
+      << output.text;
+  std::ifstream in(user_folder / "Oyunlar" / "Nolt \u2018beta\u2019" / "a.bin", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "aaaa");
+  in.close();
+  fs::remove_all(user_folder);
 }
 
 // Names that Windows takes for one file, or cannot make, end the run before any download, in an

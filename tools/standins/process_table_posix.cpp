@@ -6,6 +6,7 @@
 
 #include "os/files.hpp"
 #include "os/path_text.hpp"
+#include "os/self.hpp"
 #include "tools/standins/process_table.hpp"
 
 namespace standins {
@@ -69,6 +70,8 @@ std::vector<ProcessEntry> list_processes() {
 
 bool end_by_force(std::uint32_t pid) { return ::kill(static_cast<pid_t>(pid), SIGKILL) == 0; }
 
-std::vector<std::string> utf8_arguments(int argc, char** argv) { return {argv, argv + argc}; }
+std::vector<std::string> utf8_arguments(int argc, char** argv) {
+  return os::utf8_arguments(argc, argv);
+}
 
 }  // namespace standins

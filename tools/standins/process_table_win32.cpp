@@ -12,6 +12,7 @@
 
 #include "os/handle_win32.hpp"
 #include "os/local_memory_win32.hpp"
+#include "os/self.hpp"
 #include "os/utf16_win32.hpp"
 #include "tools/standins/process_table.hpp"
 
@@ -54,16 +55,10 @@ bool end_by_force(std::uint32_t pid) {
   return process && ::TerminateProcess(os::native(process), 1);
 }
 
-std::vector<std::string> utf8_arguments(int /*argc*/, char** /*argv*/) {
+std::vector<std::string> utf8_arguments(int argc, char** argv) {
   (void)::_setmode(::_fileno(stdout), _O_BINARY);
   (void)::_setmode(::_fileno(stderr), _O_BINARY);
-  int count = 0;
-  const std::unique_ptr<wchar_t*, os::LocalMemoryFree> wide(
-      ::CommandLineToArgvW(::GetCommandLineW(), &count));
-  std::vector<std::string> args;
-  if (!wide) return args;
-  for (int i = 0; i < count; ++i) args.push_back(os::to_utf8(wide.get()[i]));
-  return args;
+  return os::utf8_arguments(argc, argv);
 }
 
 }  // namespace standins

@@ -1,15 +1,15 @@
 # The Windows program file's resources (icon group 32512, version information, manifest), made
-# by windres from config/app.json and icons/icon.ico. nolt_add_program_resources(TARGET) adds
+# by windres from config/program.json and icons/icon.ico. nolt_add_program_resources(TARGET) adds
 # them to an executable.
-set(config_file ${PROJECT_SOURCE_DIR}/config/app.json)
+set(config_file ${PROJECT_SOURCE_DIR}/config/program.json)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${config_file})
-file(READ ${config_file} app_json)
-string(JSON NOLT_PRODUCT GET "${app_json}" productName)
-string(JSON NOLT_VERSION_TEXT GET "${app_json}" version)
-string(JSON authors GET "${app_json}" package authors)
+file(READ ${config_file} program_json)
+string(JSON NOLT_PRODUCT GET "${program_json}" name)
+string(JSON NOLT_VERSION_TEXT GET "${program_json}" version)
+string(JSON authors GET "${program_json}" package authors)
 string(TOLOWER "${authors}" NOLT_COMPANY)
 if(NOT NOLT_VERSION_TEXT MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)")
-  message(FATAL_ERROR "config/app.json: version ${NOLT_VERSION_TEXT} is no semantic version")
+  message(FATAL_ERROR "config/program.json: version ${NOLT_VERSION_TEXT} is no semantic version")
 endif()
 set(NOLT_NUMERIC_VERSION "${CMAKE_MATCH_1},${CMAKE_MATCH_2},${CMAKE_MATCH_3},0")
 set(NOLT_ICON_FILE ${PROJECT_SOURCE_DIR}/icons/icon.ico)
