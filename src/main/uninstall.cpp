@@ -8,7 +8,6 @@
 #include "main/install_folder.hpp"
 #include "main/removal_folder.hpp"
 #include "main/settings.hpp"
-#include "os/environment.hpp"
 #include "os/files.hpp"
 #include "os/process.hpp"
 #include "os/system_tool.hpp"
@@ -41,9 +40,6 @@ void run_uninstall() {
   constexpr std::string_view NO_WORKING_FOLDER_SEARCH = "NoDefaultCurrentDirectoryInExePath";
   const std::string_view child_variables[] = {REMOVAL_VARIABLE, NO_WORKING_FOLDER_SEARCH};
   if (is_protected_folder(folder) || cmd_could_widen(folder, child_variables)) return;
-  // rd reaches files past 260 characters only through the long form.
-  const std::string reachable = os::long_path_form(folder);
-  if (reachable != folder && is_protected_folder(reachable)) return;
   const auto cmd = os::system_tool_program(os::SystemTool::cmd);
   if (!cmd) return;
   // timeout needs a console input; the Stream::console start gives cmd one even when this
@@ -51,7 +47,7 @@ void run_uninstall() {
   (void)os::start_detached_raw(
       *cmd, std::string(CMD_SWITCHES) + removal_line(), os::Stream::console,
       os::Stream::null_device, os::Stream::null_device,
-      {{std::string(REMOVAL_VARIABLE), reachable}, {std::string(NO_WORKING_FOLDER_SEARCH), "1"}});
+      {{std::string(REMOVAL_VARIABLE), folder}, {std::string(NO_WORKING_FOLDER_SEARCH), "1"}});
 }
 
 }  // namespace shell

@@ -19,6 +19,4 @@ std::optional<std::string> environment_variable(std::string_view name) {
   return std::nullopt;
 }
 
-std::string long_path_form(std::string_view path) { return std::string(path); }
-
 }  // namespace os
