@@ -6,6 +6,8 @@
 #include <system_error>
 #include <vector>
 
+#include "os/ascii_text.hpp"
+#include "os/environment.hpp"
 #include "os/file_identity.hpp"
 #include "os/folders.hpp"
 #include "os/path_names.hpp"
@@ -90,7 +92,45 @@ bool is_or_holds_kept(const fs::path& folder, const KeptFolders& kept) {
   return identity && kept.identities.contains(*identity);
 }
 
+bool holds_wildcard(std::string_view folder) {
+  if (folder.starts_with("\\\\?\\")) folder.remove_prefix(4);
+  return folder.find_first_of("*?") != std::string_view::npos;
+}
+
+// The names cmd answers itself when the environment has none of its own.
+constexpr std::string_view CMD_VARIABLES[] = {
+    "CD",         "DATE",          "TIME",       "RANDOM",
+    "ERRORLEVEL", "CMDEXTVERSION", "CMDCMDLINE", "HIGHESTNUMANODENUMBER",
+    "__CD__",     "__APPDIR__"};
+
+bool is_variable(std::string_view name, std::span<const std::string_view> extra_variables) {
+  if (name.empty()) return false;
+  const auto same = [&](std::string_view other) {
+    return os::equal_ignoring_ascii_case(name, other);
+  };
+  return os::environment_variable(name).has_value() ||
+         std::any_of(extra_variables.begin(), extra_variables.end(), same) ||
+         std::any_of(std::begin(CMD_VARIABLES), std::end(CMD_VARIABLES), same);
+}
+
+// Every text between two neighbouring "%": cmd's scan may start a name at any of them.
+bool encloses_variable(std::string_view folder, std::span<const std::string_view> extra_variables) {
+  for (auto open = folder.find('%'); open != std::string_view::npos;) {
+    const auto close = folder.find('%', open + 1);
+    if (close == std::string_view::npos) return false;
+    std::string_view name = folder.substr(open + 1, close - open - 1);
+    name = name.substr(0, name.find(':'));  // %NAME:~0,2% and %NAME:a=b% read NAME
+    if (is_variable(name, extra_variables)) return true;
+    open = close;
+  }
+  return false;
+}
+
 }  // namespace
+
+bool cmd_could_widen(std::string_view folder, std::span<const std::string_view> extra_variables) {
+  return holds_wildcard(folder) || encloses_variable(folder, extra_variables);
+}
 
 std::string removal_folder(std::string_view install_folder) {
   std::string folder;

@@ -1,6 +1,7 @@
 #pragma once
 // Which folder the uninstall's removal names, and whether it may be removed at all.
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,5 +23,12 @@ std::optional<std::string> lexical_folder(std::string_view folder, bool windows_
 // names compared as the platform compares them, and, where the folder exists, by its identity,
 // so that letter case, short names, links and junctions give the same answer.
 bool is_protected_folder(std::string_view folder);
+
+// True when cmd could read the folder text as more than the folder it names: a "*" or "?" beyond
+// a leading "\\?\" (no Windows name holds one, and rd would take them as wildcards), or a pair
+// of "%" around the name of a variable, alone or with a ":" form after it: one of this process's
+// environment, of extra_variables (those the child gets on top) or one that cmd makes itself.
+// Wine's cmd expands such a name even inside a variable's value.
+bool cmd_could_widen(std::string_view folder, std::span<const std::string_view> extra_variables);
 
 }  // namespace shell

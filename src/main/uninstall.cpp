@@ -35,15 +35,19 @@ void run_uninstall() {
 
   (void)os::delete_file(config_path());
 
-  if (is_protected_folder(folder)) return;
-  const auto cmd = os::system_tool_program(os::SystemTool::cmd);
-  if (!cmd) return;
   // With this variable set, to any value, cmd looks for timeout on PATH alone, not first in the
   // working folder, where a planted timeout.exe would run (Wine's cmd looks there all the same).
+  constexpr std::string_view NO_WORKING_FOLDER_SEARCH = "NoDefaultCurrentDirectoryInExePath";
+  const std::string_view child_variables[] = {REMOVAL_VARIABLE, NO_WORKING_FOLDER_SEARCH};
+  if (is_protected_folder(folder) || cmd_could_widen(folder, child_variables)) return;
+  const auto cmd = os::system_tool_program(os::SystemTool::cmd);
+  if (!cmd) return;
+  // timeout needs a console input; the Stream::console start gives cmd one even when this
+  // program has none, and its output stays out of sight.
   (void)os::start_detached_raw(
-      *cmd, "/C " + removal_line(), os::Stream::inherit, os::Stream::null_device,
-      os::Stream::null_device,
-      {{std::string(REMOVAL_VARIABLE), folder}, {"NoDefaultCurrentDirectoryInExePath", "1"}});
+      *cmd, std::string(CMD_SWITCHES) + removal_line(), os::Stream::console,
+      os::Stream::null_device, os::Stream::null_device,
+      {{std::string(REMOVAL_VARIABLE), folder}, {std::string(NO_WORKING_FOLDER_SEARCH), "1"}});
 }
 
 }  // namespace shell

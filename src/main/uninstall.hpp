@@ -10,6 +10,10 @@ namespace shell {
 // inside the line's quotes nothing in it splits the line.
 inline constexpr std::string_view REMOVAL_VARIABLE = "NOLT_UNINSTALL_DIR";
 
+// What comes before the removal line: /D so that no AutoRun command of the user's registry runs
+// first, /V:OFF so that "!NAME!" is never expanded where the registry turns delayed expansion on.
+inline constexpr std::string_view CMD_SWITCHES = "/D /V:OFF /C ";
+
 // "timeout /t 1 /nobreak >nul & rd /s /q " and the variable's reference in double quotes.
 std::string removal_line();
 

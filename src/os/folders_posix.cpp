@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -37,33 +38,68 @@ std::vector<std::string> user_dirs_lines() {
   return lines;
 }
 
-// The value of XDG_<key>_DIR among those lines: "$HOME/..." or an absolute path in quotes.
-std::optional<std::filesystem::path> listed_user_dir(const std::vector<std::string>& lines,
-                                                     const std::string& key,
-                                                     const std::filesystem::path& home) {
-  const std::string prefix = "XDG_" + key + "_DIR=\"";
-  for (const std::string& line : lines) {
-    if (!line.starts_with(prefix) || line.size() < prefix.size() + 1 || line.back() != '"') {
-      continue;
-    }
-    std::string value = line.substr(prefix.size(), line.size() - prefix.size() - 1);
-    if (value == "$HOME") return home;
-    if (value.starts_with("$HOME/")) return home / value.substr(6);
-    if (value.starts_with("/")) return std::filesystem::path(value);
-  }
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view without_blanks(std::string_view text) {
+  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+  return text;
+}
+
+// One line as GLib and xdg-user-dirs read it: blanks before the name and around "=", the value
+// up to the last double quote (so a CR of a DOS line end after it is no part of it), "$HOME",
+// "$HOME/..." or an absolute path, a trailing "/" dropped.
+std::optional<std::filesystem::path> user_dir_line(std::string_view line, std::string_view key,
+                                                   const std::filesystem::path& home) {
+  line = without_blanks(line);
+  const std::string name = "XDG_" + std::string(key) + "_DIR";
+  if (!line.starts_with(name)) return std::nullopt;
+  line = without_blanks(line.substr(name.size()));
+  if (!line.starts_with('=')) return std::nullopt;
+  line = without_blanks(line.substr(1));
+  if (!line.starts_with('"')) return std::nullopt;
+  line.remove_prefix(1);
+  const auto close = line.rfind('"');
+  if (close == std::string_view::npos) return std::nullopt;
+  std::string_view value = line.substr(0, close);
+  while (value.size() > 1 && value.back() == '/') value.remove_suffix(1);
+  if (value == "$HOME") return home;
+  if (value.starts_with("$HOME/")) return home / value.substr(6);
+  if (value.starts_with('/')) return std::filesystem::path(value);
   return std::nullopt;
 }
 
+// Every value of XDG_<key>_DIR among those lines, in their order; the last one is the folder.
+std::vector<std::filesystem::path> listed_user_dirs(const std::vector<std::string>& lines,
+                                                    std::string_view key,
+                                                    const std::filesystem::path& home) {
+  std::vector<std::filesystem::path> listed;
+  for (const std::string& line : lines) {
+    if (auto folder = user_dir_line(line, key, home)) listed.push_back(std::move(*folder));
+  }
+  return listed;
+}
+
 // An XDG user folder: $XDG_<key>_DIR, then the lines of user-dirs.dirs, else the home folder
-// joined with its usual name.
-std::expected<std::filesystem::path, std::string> user_dir(const std::string& key,
-                                                           const char* usual_name,
-                                                           const std::vector<std::string>& lines) {
-  if (auto set = absolute_env(("XDG_" + key + "_DIR").c_str())) return *set;
+// joined with its usual name. With every_reading, each folder a reader might take for it: the
+// variable's and every value the lines give (GLib reads the file alone, and the last line).
+std::expected<std::vector<std::filesystem::path>, std::string> user_dirs(
+    const std::string& key, const char* usual_name, const std::vector<std::string>& lines,
+    bool every_reading) {
+  std::vector<std::filesystem::path> found;
+  if (auto set = absolute_env(("XDG_" + key + "_DIR").c_str())) {
+    found.push_back(*set);
+    if (!every_reading) return found;
+  }
   auto home = home_dir();
-  if (!home) return std::unexpected(home.error());
-  if (auto listed = listed_user_dir(lines, key, *home)) return *listed;
-  return *home / usual_name;
+  if (!home) {
+    if (!found.empty()) return found;
+    return std::unexpected(home.error());
+  }
+  auto listed = listed_user_dirs(lines, key, *home);
+  if (listed.empty()) listed.push_back(*home / usual_name);
+  if (!every_reading) return std::vector<std::filesystem::path>{listed.back()};
+  found.insert(found.end(), listed.begin(), listed.end());
+  return found;
 }
 
 }  // namespace
@@ -90,12 +126,16 @@ std::expected<std::filesystem::path, std::string> local_app_data_dir() {
 }
 
 std::expected<std::filesystem::path, std::string> desktop_dir() {
-  return user_dir("DESKTOP", "Desktop", user_dirs_lines());
+  auto desktop = user_dirs("DESKTOP", "Desktop", user_dirs_lines(), false);
+  if (!desktop) return std::unexpected(desktop.error());
+  return desktop->back();
 }
 
 std::vector<std::filesystem::path> known_folders() {
   std::vector<std::filesystem::path> folders;
-  for (const auto& folder : {home_dir(), roaming_app_data_dir(), local_app_data_dir()}) {
+  for (const auto& folder : {home_dir(), roaming_app_data_dir(), local_app_data_dir(),
+                             home_subfolder("XDG_CACHE_HOME", ".cache"),
+                             home_subfolder("XDG_STATE_HOME", ".local/state")}) {
     if (folder) folders.push_back(*folder);
   }
   const std::pair<const char*, const char*> user_folders[] = {
@@ -105,7 +145,10 @@ std::vector<std::filesystem::path> known_folders() {
   };
   const std::vector<std::string> lines = user_dirs_lines();  // read once for all eight
   for (const auto& [key, usual_name] : user_folders) {
-    if (auto folder = user_dir(key, usual_name, lines)) folders.push_back(*folder);
+    // A value an earlier line gave may be the folder another reader took.
+    if (auto listed = user_dirs(key, usual_name, lines, true)) {
+      folders.insert(folders.end(), listed->begin(), listed->end());
+    }
   }
   return folders;
 }

@@ -50,10 +50,15 @@ std::expected<std::filesystem::path, std::string> home_dir() {
 std::vector<std::filesystem::path> known_folders() {
   std::vector<std::filesystem::path> folders;
   for (const KNOWNFOLDERID* id :
-       {&FOLDERID_Profile, &FOLDERID_Desktop, &FOLDERID_RoamingAppData, &FOLDERID_LocalAppData,
-        &FOLDERID_Documents, &FOLDERID_Downloads, &FOLDERID_Music, &FOLDERID_Pictures,
-        &FOLDERID_Videos, &FOLDERID_SavedGames, &FOLDERID_Public, &FOLDERID_ProgramFiles,
-        &FOLDERID_ProgramFilesX86, &FOLDERID_Windows}) {
+       {&FOLDERID_Profile,         &FOLDERID_Desktop,         &FOLDERID_RoamingAppData,
+        &FOLDERID_LocalAppData,    &FOLDERID_LocalAppDataLow, &FOLDERID_Documents,
+        &FOLDERID_Downloads,       &FOLDERID_Music,           &FOLDERID_Pictures,
+        &FOLDERID_Videos,          &FOLDERID_SavedGames,      &FOLDERID_Favorites,
+        &FOLDERID_Contacts,        &FOLDERID_Links,           &FOLDERID_SavedSearches,
+        &FOLDERID_OneDrive,        &FOLDERID_StartMenu,       &FOLDERID_Programs,
+        &FOLDERID_Public,          &FOLDERID_PublicDocuments, &FOLDERID_PublicDesktop,
+        &FOLDERID_CommonStartMenu, &FOLDERID_CommonPrograms,  &FOLDERID_ProgramData,
+        &FOLDERID_ProgramFiles,    &FOLDERID_ProgramFilesX86, &FOLDERID_Windows}) {
     if (auto folder = known_folder(*id)) folders.push_back(*folder);
   }
   if (auto windows = known_folder(FOLDERID_Windows); windows && windows->has_root_path()) {

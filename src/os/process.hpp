@@ -9,7 +9,10 @@
 namespace os {
 
 // A captured standard input is an empty one; a detached start treats capture as the null device.
-enum class Stream { inherit, null_device, capture };
+// console is for standard input alone: a console tool that reads its input as a console (timeout)
+// gets this process's console input when it has one, else, on Windows, a hidden console of its
+// own, which then takes its output too; elsewhere it is inherit.
+enum class Stream { inherit, null_device, capture, console };
 
 // One variable of a child's environment.
 struct EnvVar {

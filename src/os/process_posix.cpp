@@ -79,7 +79,8 @@ struct Started {
 // Sets up one standard stream of the child; a captured input is an empty one.
 std::expected<void, std::string> plan_stream(FileActions& actions, Stream stream, int target,
                                              Handle& parent_end, std::vector<Pipe>& pipes) {
-  if (stream == Stream::inherit) return {};
+  // A terminal needs no console of its own: the inherited input is it, if there is one.
+  if (stream == Stream::inherit || stream == Stream::console) return {};
   if (stream == Stream::null_device || target == STDIN_FILENO) {
     int flags = target == STDIN_FILENO ? O_RDONLY : O_WRONLY;
     int failed = ::posix_spawn_file_actions_addopen(actions.get(), target, "/dev/null", flags, 0);

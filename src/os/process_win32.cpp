@@ -65,7 +65,7 @@ std::expected<Handle, std::string> inheritable_own(DWORD which) {
 std::expected<void, std::string> plan_stream(ChildStreams& streams, Stream stream, int index) {
   static constexpr std::array<DWORD, 3> OWN = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE,
                                                STD_ERROR_HANDLE};
-  if (stream == Stream::inherit) {
+  if (stream == Stream::inherit || stream == Stream::console) {
     auto own = inheritable_own(OWN[static_cast<std::size_t>(index)]);
     if (!own) return std::unexpected(own.error());
     streams.child[static_cast<std::size_t>(index)] = std::move(*own);
@@ -179,6 +179,12 @@ std::expected<std::wstring, std::string> child_environment(const std::vector<Env
   return block;
 }
 
+bool has_console_input() {
+  HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  return input != nullptr && input != INVALID_HANDLE_VALUE && ::GetConsoleMode(input, &mode);
+}
+
 struct Started {
   Handle process;
   Handle out;
@@ -197,8 +203,13 @@ std::expected<Started, std::string> spawn(const std::string& program, std::wstri
                                           const std::vector<EnvVar>& extra_env) {
   auto environment = child_environment(extra_env);
   if (!environment) return std::unexpected(environment.error());
+  // Without a console input of ours, the child's hidden console (below) gives it one, as long as
+  // none of its standard handles is chosen for it.
+  const bool own_console = in == Stream::console && !has_console_input();
+  if (in == Stream::console) in = Stream::inherit;
   ChildStreams streams;
   for (auto [stream, index] : {std::pair{in, 0}, std::pair{out, 1}, std::pair{err, 2}}) {
+    if (own_console) break;
     if (auto planned = plan_stream(streams, stream, index); !planned) {
       return std::unexpected(planned.error());
     }

@@ -104,7 +104,7 @@ TEST_F(EntryTest, UninstallWinsAndTakesNoLockAndShowsNoWindow) {
   EXPECT_EQ(hosts_made, 0);
   EXPECT_FALSE(std::filesystem::exists(lock()));
   EXPECT_FALSE(std::filesystem::exists(user.settings_file()));
-  EXPECT_TRUE(user.tools.wait_for_call("cmd[/C timeout", std::chrono::seconds(5)));
+  EXPECT_TRUE(user.tools.wait_for_call("cmd[/D /V:OFF /C timeout", std::chrono::seconds(5)));
 }
 
 TEST_F(EntryTest, SecondCopyWritesTheRefusalLineAndEndsWithZero) {

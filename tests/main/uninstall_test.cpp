@@ -140,6 +140,38 @@ TEST(ProtectedFolder, RootsHomeAndKnownFoldersAreNeverRemoved) {
   for (const auto& [folder, kept] : cases) EXPECT_EQ(is_protected_folder(folder), kept) << folder;
 }
 
+TEST(CmdCouldWiden, WildcardsAndNamesOfVariablesAreRefused) {
+  test_support::ScopedEnv env;
+  env.set("NOLT_TEST_SET", "C:\\Users\\u");
+  env.set("NOLT_TEST_UNSET", std::nullopt);
+  const std::string_view child[] = {"NOLT_CHILD"};
+  const std::pair<std::string, bool> cases[] = {
+      {"C:\\Oyunlar\\Nolt", false},
+      {"\\\\?\\C:\\Nolt", false},  // the long form's own "?"
+      {"C:\\Doc*", true},
+      {"C:\\N?lt", true},
+      {"\\\\?\\C:\\N?lt", true},
+      {"\\\\.\\?", true},
+      {"%NOLT_TEST_SET%", true},
+      {"a%nolt_test_set%b", true},  // names are looked up without case
+      {"%NOLT_TEST_SET:~0,2%", true},
+      {"%NOLT_TEST_SET:u=x%", true},
+      {"%NOLT_CHILD%", true},
+      {"%NOLT_TEST_UNSET%%NOLT_TEST_SET%", true},  // the second pair counts too
+      {"%NOLT_TEST_UNSET%NOLT_TEST_SET%", true},   // as does the pair a closing "%" opens
+      {"%errorlevel%", true},
+      {"%CD%", true},
+      {"%NOLT_TEST_UNSET%", false},
+      {"a%b%c", false},
+      {"50% of %", false},
+      {"%%", false},
+      {"x!NOLT_TEST_SET!", false},  // cmd runs with delayed expansion off
+  };
+  for (const auto& [folder, widens] : cases) {
+    EXPECT_EQ(cmd_could_widen(folder, child), widens) << folder;
+  }
+}
+
 class UninstallFakesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -167,7 +199,7 @@ TEST_F(UninstallFakesTest, StepsRunInOrderWithTheirArgumentsAndStreams) {
 
   const auto cmd = cmd_run(5s);
   ASSERT_TRUE(cmd);
-  EXPECT_EQ(cmd->args, std::vector<std::string>{"/C " + removal_line()});
+  EXPECT_EQ(cmd->args, std::vector<std::string>{"/D /V:OFF /C " + removal_line()});
   EXPECT_EQ(cmd->in, "inherit");
   EXPECT_EQ(cmd->out, "null");
   EXPECT_EQ(cmd->err, "null");
@@ -198,7 +230,7 @@ TEST_F(UninstallFakesTest, UnusableFolderFallsBackToTheDefault) {
   ASSERT_TRUE(eventually([&] { return std::ranges::count(tools.programs(), "cmd") == 4; }));
   for (const auto& run : tools.runs()) {
     if (run.program != "cmd") continue;
-    EXPECT_EQ(run.args, std::vector<std::string>{"/C " + removal_line()});
+    EXPECT_EQ(run.args, std::vector<std::string>{"/D /V:OFF /C " + removal_line()});
   }
 }
 
@@ -228,7 +260,7 @@ TEST_F(UninstallFakesTest, HomeAndRootAreNeverHandedToTheRemoval) {
   for (const auto& run : tools.runs()) {
     if (run.program == "cmd") cmd_args.push_back(run.args);
   }
-  EXPECT_EQ(cmd_args, (std::vector<std::vector<std::string>>{{"/C " + removal_line()}}));
+  EXPECT_EQ(cmd_args, (std::vector<std::vector<std::string>>{{"/D /V:OFF /C " + removal_line()}}));
   EXPECT_EQ(std::ranges::count(tools.programs(), "reg"), 4);
   EXPECT_TRUE(std::filesystem::is_directory(user.home()));
 }
@@ -320,14 +352,22 @@ TEST_F(UninstallStandinsTest, RemovesExactlyTheNamedFolderAndNothingProtected) {
       {"C:\\x\\..", {}},
       {"\\\\?\\C:\\", {}},
       {"\\\\.\\C:", {}},
-      {"%USERPROFILE%", work / "%USERPROFILE%"},
-      {"%PATH%", work / "%PATH%"},
+      // Wine's cmd would expand these inside the variable's value; rd would take wildcards.
+      {"%USERPROFILE%", {}},
+      {"%PATH%", {}},
+      {"%cd%", {}},
+      {"%NOLT_UNINSTALL_DIR%", {}},
+      {(home / "Oyun" / "%HOME%").string(), {}},
+      {"*", {}},
+      {"?", {}},
+      {(home / "Doc*").string(), {}},
+      {"a%b%c", work / "a%b%c"},
+      {"100%", work / "100%"},
       {"a&b", work / "a&b"},
       {"a^b", work / "a^b"},
       {"a!b", work / "a!b"},
       {(work / "trailing").string() + "\\", work / "trailing"},
       {(work / "\"quoted\" name").string(), work / "quoted name"},
-      {(home / "Oyun" / "%HOME%").string(), home / "Oyun" / "%HOME%"},
       {3, user.roaming() / "Nolt"},  // unusable: the default folder
   };
   std::vector<std::string> expected_handed;

@@ -55,6 +55,17 @@ TEST(KnownFolders, DesktopFromUserDirsFile) {
       {"# c\nXDG_MUSIC_DIR=\"$HOME/M\"\nXDG_DESKTOP_DIR=\"/abs/desk\"\n", "/abs/desk"},
       {"XDG_DESKTOP_DIR=\"$HOME\"\n", "/h"},
       {"XDG_DESKTOP_DIR=\"relative\"\n", "/h/Desktop"},
+      // Read as GLib and xdg-user-dirs read the file.
+      {"  XDG_DESKTOP_DIR = \"$HOME/Masa\u00fcst\u00fc\"\n", "/h/Masa\u00fcst\u00fc"},
+      {"\tXDG_DESKTOP_DIR\t=\t\"/abs/desk/\"\n", "/abs/desk"},
+      {"XDG_DESKTOP_DIR=\"$HOME/Bureau\"\r\nXDG_MUSIC_DIR=\"$HOME/M\"\r\n", "/h/Bureau"},
+      {"XDG_DESKTOP_DIR=\"$HOME/A\"\nXDG_DESKTOP_DIR=\"$HOME/B\"\n", "/h/B"},
+      {"XDG_DESKTOP_DIR=\"$HOME/\"", "/h"},
+      {"XDG_DESKTOP_DIR=$HOME/bare\n", "/h/Desktop"},
+      {"XDG_DESKTOP_DIR=\"$HOME/open\n", "/h/Desktop"},
+      {"XDG_DESKTOP_DIRS=\"/abs\"\n", "/h/Desktop"},
+      {"# XDG_DESKTOP_DIR=\"/abs\"\n", "/h/Desktop"},
+      {"XDG_DESKTOP_DIR=\"$HOMEx\"\n", "/h/Desktop"},
   };
   for (const auto& [content, expected] : cases) {
     test_support::ScopedEnv env;
@@ -72,13 +83,18 @@ TEST(KnownFolders, ListHomeBaseFoldersAndEveryXdgUserFolder) {
   env.set("HOME", "/h");
   env.set("XDG_CONFIG_HOME", temp.path().string());
   env.set("XDG_DATA_HOME", std::nullopt);
+  env.set("XDG_CACHE_HOME", std::nullopt);
+  env.set("XDG_STATE_HOME", "/set/state");
   env.set("XDG_DESKTOP_DIR", std::nullopt);
   env.set("XDG_DOCUMENTS_DIR", std::nullopt);
   env.set("XDG_PICTURES_DIR", "/set/pictures");
+  // Blanks, DOS line ends, a repeated key: every folder a reader of the file might take is listed.
   ASSERT_TRUE(os::write_file(temp / "user-dirs.dirs",
-                             "XDG_DOCUMENTS_DIR=\"$HOME/Belgeler\"\n"
-                             "XDG_MUSIC_DIR=\"/elsewhere/M\u00fczik\"\n"
+                             " XDG_DOCUMENTS_DIR = \"$HOME/Belgeler\"\r\n"
+                             "XDG_MUSIC_DIR=\"/elsewhere/M\u00fczik/\"\r\n"
                              "XDG_PICTURES_DIR=\"$HOME/Resimler\"\n"
+                             "XDG_VIDEOS_DIR=\"$HOME/Eski\"\n"
+                             "XDG_VIDEOS_DIR=\"$HOME/Videolar\"\n"
                              "XDG_PUBLICSHARE_DIR=\"$HOME\"\n"));
   std::vector<std::string> listed;
   for (const auto& folder : os::known_folders()) listed.push_back(folder.string());
@@ -87,13 +103,17 @@ TEST(KnownFolders, ListHomeBaseFoldersAndEveryXdgUserFolder) {
       "/elsewhere/M\u00fczik",
       "/h",
       "/h",
+      "/h/.cache",
       "/h/.local/share",
       "/h/Belgeler",
       "/h/Desktop",
       "/h/Downloads",
+      "/h/Eski",
+      "/h/Resimler",
       "/h/Templates",
-      "/h/Videos",
+      "/h/Videolar",
       "/set/pictures",
+      "/set/state",
       temp.path().string(),
   };
   auto sorted = expected;

@@ -15,8 +15,8 @@ namespace fs = std::filesystem;
 using standin_test::run;
 
 std::string removal_line(int seconds, const std::string& folder) {
-  return "/C timeout /t " + std::to_string(seconds) + " /nobreak >nul & rd /s /q \"" + folder +
-         "\"";
+  return "/D /V:OFF /C timeout /t " + std::to_string(seconds) + " /nobreak >nul & rd /s /q \"" +
+         folder + "\"";
 }
 
 class Cmd : public ::testing::Test {
@@ -64,21 +64,22 @@ TEST_F(Cmd, ReadsTheLineAsCmdExeDoes) {
     std::string left;
   };
   const Case cases[] = {
-      {"/C timeout /t 0 /nobreak >nul & rd /s /q \"%NOLT_D%\"", 0, "a b other "},
-      {"/c TIMEOUT /T 0 /NOBREAK>NUL&RMDIR /S /Q \"%NOLT_D%\"", 0, "a b other "},
-      {"/C timeout /t 0 /nobreak >nul & rd /s /q \"%NOLT_LOWER%\"", 0, "d a other "},
+      {"/D /V:OFF /C timeout /t 0 /nobreak >nul & rd /s /q \"%NOLT_D%\"", 0, "a b other "},
+      {"/d /v:off /c TIMEOUT /T 0 /NOBREAK>NUL&RMDIR /S /Q \"%NOLT_D%\"", 0, "a b other "},
+      {"/D /V:OFF /C timeout /t 0 /nobreak >nul & rd /s /q \"%NOLT_LOWER%\"", 0, "d a other "},
       // An expanded value is not expanded again: this names a folder called "%NOLT_OTHER%".
-      {"/C timeout /t 0 /nobreak >nul & rd /s /q \"%NOLT_PERCENT%\"", 2, "d a b other "},
+      {"/D /V:OFF /C timeout /t 0 /nobreak >nul & rd /s /q \"%NOLT_PERCENT%\"", 2, "d a b other "},
       // An undefined variable stays as written.
       {removal_line(0, t + "/%NOLT_UNSET%"), 2, "d a b other "},
       {removal_line(0, t + "/%NOLT_UNSET%%NOLT_D%"), 2, "d a b other "},
       // Quotes from a value count like quotes of the line: here they split it.
-      {"/C timeout /t 0 /nobreak >nul & rd /s /q \"%NOLT_SPLIT%\"", 1, "d a b other "},
+      {"/D /V:OFF /C timeout /t 0 /nobreak >nul & rd /s /q \"%NOLT_SPLIT%\"", 1, "d a b other "},
       {removal_line(0, t + "/a & rd /s /q " + t + "/b"), 2, "d a b other "},
-      {"/C timeout /t 0 /nobreak >nul & rd /s /q " + t + "/a ^& rd", 1, "d a b other "},
-      {"/C timeout /t 0 /nobreak >nul & rd /s /q " + t + "/^d", 0, "a b other "},
-      {"/C timeout /t 0 /nobreak >nul & rd /s /q " + t + "/a " + t + "/b", 1, "d a b other "},
-      {"/C timeout /t 0 /nobreak >nul & rd /s /q \"" + t + "\\d\\\"", 0, "a b other "},
+      {"/D /V:OFF /C timeout /t 0 /nobreak >nul & rd /s /q " + t + "/a ^& rd", 1, "d a b other "},
+      {"/D /V:OFF /C timeout /t 0 /nobreak >nul & rd /s /q " + t + "/^d", 0, "a b other "},
+      {"/D /V:OFF /C timeout /t 0 /nobreak >nul & rd /s /q " + t + "/a " + t + "/b", 1,
+       "d a b other "},
+      {"/D /V:OFF /C timeout /t 0 /nobreak >nul & rd /s /q \"" + t + "\\d\\\"", 0, "a b other "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tail);
@@ -99,23 +100,30 @@ TEST_F(Cmd, OtherFormsAreRefusedAndRemoveNothing) {
   const std::string rd = " & rd /s /q \"" + d + "\"";
   const std::vector<std::string> cases[] = {
       {},
-      {"/C", "timeout /t 0 /nobreak >nul" + rd},
+      {"/D /V:OFF /C", "timeout /t 0 /nobreak >nul" + rd},
+      // Only the program's switches, in its order: without /D an AutoRun command would run first.
+      {"/C timeout /t 0 /nobreak >nul" + rd},
+      {"/D /C timeout /t 0 /nobreak >nul" + rd},
+      {"/V:OFF /D /C timeout /t 0 /nobreak >nul" + rd},
+      {"/D /V:ON /C timeout /t 0 /nobreak >nul" + rd},
+      {"/D /V:OFF /K timeout /t 0 /nobreak >nul" + rd},
+      {"/D  /V:OFF /C timeout /t 0 /nobreak >nul" + rd},
       {removal_line(0, d), "extra"},
-      {"/C rd /s /q \"" + d + "\""},
-      {"/C timeout /t 0 /nobreak >nul & rd /s /q \"" + d + "\" & del x"},
-      {"/C timeout /t 0 /nobreak >nul && rd /s /q \"" + d + "\""},
-      {"/C timeout /t 0 /nobreak | rd /s /q \"" + d + "\""},
-      {"/C timeout /t 0 /nobreak >>nul" + rd},
-      {"/C timeout /t 0 /nobreak 2>nul" + rd},
-      {"/C timeout /t 0 /nobreak >out" + rd},
-      {"/C timeout /t 0 /nobreak" + rd},
-      {"/C (timeout /t 0 /nobreak >nul)" + rd},
+      {"/D /V:OFF /C rd /s /q \"" + d + "\""},
+      {"/D /V:OFF /C timeout /t 0 /nobreak >nul & rd /s /q \"" + d + "\" & del x"},
+      {"/D /V:OFF /C timeout /t 0 /nobreak >nul && rd /s /q \"" + d + "\""},
+      {"/D /V:OFF /C timeout /t 0 /nobreak | rd /s /q \"" + d + "\""},
+      {"/D /V:OFF /C timeout /t 0 /nobreak >>nul" + rd},
+      {"/D /V:OFF /C timeout /t 0 /nobreak 2>nul" + rd},
+      {"/D /V:OFF /C timeout /t 0 /nobreak >out" + rd},
+      {"/D /V:OFF /C timeout /t 0 /nobreak" + rd},
+      {"/D /V:OFF /C (timeout /t 0 /nobreak >nul)" + rd},
       {removal_line(0, temp.path().string() + "/\"d")},
-      {"/C timeout /t x /nobreak >nul" + rd},
-      {"/C timeout /t 0 /nobreak >nul & rd /s \"" + d + "\""},
-      {"/C timeout /t 0 /nobreak >nul & rd /s /q \"%NOLT_D:~0%\""},
-      {"/C timeout /t 0 /nobreak >nul & rd /s /q \"" + d + "\n\""},
-      {"/C timeout /t 0 /nobreak >nul & rd /s /q \"" + d + "\" ^"},
+      {"/D /V:OFF /C timeout /t x /nobreak >nul" + rd},
+      {"/D /V:OFF /C timeout /t 0 /nobreak >nul & rd /s \"" + d + "\""},
+      {"/D /V:OFF /C timeout /t 0 /nobreak >nul & rd /s /q \"%NOLT_D:~0%\""},
+      {"/D /V:OFF /C timeout /t 0 /nobreak >nul & rd /s /q \"" + d + "\n\""},
+      {"/D /V:OFF /C timeout /t 0 /nobreak >nul & rd /s /q \"" + d + "\" ^"},
       {removal_line(0, "")},
       {removal_line(0, "/")},
   };

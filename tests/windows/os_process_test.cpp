@@ -165,3 +165,57 @@ TEST(WindowsProcess, ExtraEnvironmentReplacesAVariableWhateverItsLetterCase) {
 }
 
 }  // namespace
+
+namespace {
+
+// What standard input a detached console tool gets, as the probe in its place writes it.
+std::string probed_input(os::Stream in) {
+  win_test::TempFolder folder;
+  const auto report = folder / L"input.txt";
+  const std::string probe = win_test::utf8(win_test::own_folder() / L"stdin-probe.exe");
+  if (!os::start_detached_raw(probe, "", in, os::Stream::null_device, os::Stream::null_device,
+                              {{"NOLT_STDIN_PROBE_OUT", win_test::utf8(report)}})) {
+    return "no start";
+  }
+  for (int i = 0; i < 300 && !std::filesystem::exists(report); ++i) ::Sleep(100);
+  ::Sleep(200);
+  FILE* file = _wfopen(report.c_str(), L"rb");
+  if (file == nullptr) return "no report";
+  char buffer[32] = {};
+  std::string kind(buffer, std::fread(buffer, 1, sizeof buffer, file));
+  std::fclose(file);
+  return kind;
+}
+
+// The windowed program has no console and no standard input; timeout refuses any input but a
+// console one and returns at once. With or without a console here, the tool gets one. The
+// inherited input is printed beside it: Windows hands a tool none without a console here, and
+// Wine gives it its new console's input all the same, so that one is shown, not asserted.
+TEST(WindowsProcess, ADetachedConsoleToolGetsAConsoleInput) {
+  const HANDLE saved[] = {::GetStdHandle(STD_INPUT_HANDLE), ::GetStdHandle(STD_OUTPUT_HANDLE),
+                          ::GetStdHandle(STD_ERROR_HANDLE)};
+  const auto restore = [&] {
+    ::FreeConsole();
+    ::SetStdHandle(STD_INPUT_HANDLE, saved[0]);
+    ::SetStdHandle(STD_OUTPUT_HANDLE, saved[1]);
+    ::SetStdHandle(STD_ERROR_HANDLE, saved[2]);
+  };
+  for (const bool parent_console : {false, true}) {
+    std::string got[2];
+    for (const os::Stream in : {os::Stream::console, os::Stream::inherit}) {
+      ::FreeConsole();
+      ::SetStdHandle(STD_INPUT_HANDLE, nullptr);
+      if (parent_console && !::AllocConsole()) {
+        restore();
+        FAIL() << "no console for this process";
+      }
+      got[in == os::Stream::console ? 0 : 1] = probed_input(in);
+      restore();
+    }
+    std::printf("parent %s console: the tool's standard input is %s (inherited: %s)\n",
+                parent_console ? "with" : "without", got[0].c_str(), got[1].c_str());
+    EXPECT_EQ(got[0], "console") << parent_console;
+  }
+}
+
+}  // namespace

@@ -87,20 +87,9 @@ TEST_F(WindowsUninstall, RemovesShortcutEntrySettingsAndFolder) {
   EXPECT_TRUE(fs::is_directory(user.base()));
 }
 
-// Windows' cmd expands a variable once and never reads its value again; Wine 8's cmd expands the
-// value again, so there a "%" name cannot be removed as named.
-bool cmd_expands_values_again() {
-  os::Launch launch;
-  launch.program = os::system_tool_program(os::SystemTool::cmd).value();
-  launch.args = {"/C", "echo [%NOLT_WTEST_OUTER%]"};
-  launch.in = os::Stream::null_device;
-  launch.out = os::Stream::capture;
-  launch.extra_env = {{"NOLT_WTEST_OUTER", "%NOLT_WTEST_INNER%"}, {"NOLT_WTEST_INNER", "inner"}};
-  auto run = os::run_and_wait(launch);
-  return run && run->out.find("[inner]") != std::string::npos;
-}
-
-TEST_F(WindowsUninstall, PercentNamesAreNotExpandedByCmd) {
+// Wine's cmd expands a variable's reference even inside the removal's value: a folder text holding
+// one, here the profile's, is never handed to cmd, whatever it would have named.
+TEST_F(WindowsUninstall, AVariableReferenceInTheFolderKeepsIt) {
   const auto folder = user.base() / L"a%USERPROFILE%b";
   ASSERT_TRUE(os::create_folders(folder));
   ASSERT_TRUE(os::write_file(folder / L"file", "x"));
@@ -111,13 +100,9 @@ TEST_F(WindowsUninstall, PercentNamesAreNotExpandedByCmd) {
   win_test::store_install_dir(win_test::utf8(folder));
 
   EXPECT_EQ(win_test::run_uninstall(), 0);
-  if (cmd_expands_values_again()) {
-    // The removal then names a folder that does not exist; the profile must stay all the same.
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    EXPECT_EQ(entries(*home), profile_before);
-    GTEST_SKIP() << "this cmd expands a variable's value again (Wine); Windows' does not";
-  }
-  EXPECT_TRUE(win_test::gone_within_a_minute(folder));
+  EXPECT_FALSE(fs::exists(shell::config_path()));
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  EXPECT_TRUE(fs::exists(folder / L"file"));
   EXPECT_EQ(entries(*home), profile_before);
 }
 

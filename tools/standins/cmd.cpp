@@ -1,4 +1,4 @@
-// cmd for exactly one raw tail: /C timeout /t N /nobreak >nul & rd /s /q "folder".
+// cmd for exactly one raw tail: /D /V:OFF /C timeout /t N /nobreak >nul & rd /s /q "folder".
 // The line is read the way cmd.exe reads it where that decides what gets removed: first every
 // %NAME% is replaced from the environment, once (a value is not read for "%" again); then,
 // outside double quotes, "&" ends a command and "^" takes the next character as it is. So a line
@@ -174,9 +174,13 @@ struct Removal {
 };
 
 std::optional<Removal> parse(std::string_view tail) {
-  if (tail.size() < 3 || !os::equal_ignoring_ascii_case(tail.substr(0, 3), "/C "))
+  // The program's switches, in its order: no AutoRun, no delayed expansion, then the line.
+  constexpr std::string_view SWITCHES = "/D /V:OFF /C ";
+  if (tail.size() < SWITCHES.size() ||
+      !os::equal_ignoring_ascii_case(tail.substr(0, SWITCHES.size()), SWITCHES)) {
     return std::nullopt;
-  const auto expanded = expand(tail.substr(3));
+  }
+  const auto expanded = expand(tail.substr(SWITCHES.size()));
   if (!expanded) return std::nullopt;
   const auto commands = split_commands(*expanded);
   if (!commands || commands->size() != 2) return std::nullopt;
@@ -213,8 +217,10 @@ std::optional<Removal> parse(std::string_view tail) {
 int main(int argc, char** argv) {
   const auto removal = argc == 2 ? parse(argv[1]) : std::nullopt;
   if (!removal) {
-    std::fputs("This cmd stand-in runs only: /C timeout /t N /nobreak >nul & rd /s /q \"folder\"\n",
-               stderr);
+    std::fputs(
+        "This cmd stand-in runs only: /D /V:OFF /C timeout /t N /nobreak >nul & rd /s /q "
+        "\"folder\"\n",
+        stderr);
     return 1;
   }
   // A stand-in run by tests must never wipe the whole file system.
