@@ -4,7 +4,9 @@
 #include "engine/download.hpp"
 #include "engine/install_paths.hpp"
 #include "engine/main_app.hpp"
+#include "engine/removal_reach.hpp"
 #include "os/files.hpp"
+#include "os/path_names.hpp"
 #include "os/path_text.hpp"
 #include "os/self.hpp"
 
@@ -49,6 +51,11 @@ RunResult run_install_with(const EventSink& sink, const InstallRequest& request,
   emit_boot_event(sink, ManifestEvent{manifest->version});
 
   if (auto paths = check_manifest_paths(*manifest); !paths) return run_failure(paths.error());
+  // Before anything is written: an install that the uninstall could not remove is never begun.
+  if (auto reach = check_removal_reach(*install_dir, manifest->files, os::removal_path_limit());
+      !reach) {
+    return run_failure(reach.error());
+  }
 
   if (!install_dir->empty()) {
     if (auto made = os::create_folders(*install_dir); !made) return run_failure(made.error());

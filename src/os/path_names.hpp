@@ -4,6 +4,7 @@
 // and letter case is ignored on Windows only.
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,11 @@ std::string_view stored_file_name(std::string_view name);
 // separators or control characters, not "." or ".."); otherwise why not, in words that follow
 // the name, such as "is a device name on Windows".
 std::expected<void, std::string> check_file_name(std::string_view name);
+
+// The longest path, in the platform's own text units, that the uninstall's folder removal still
+// reaches: Windows' rd stops at MAX_PATH (260 with its terminating NUL) and leaves longer paths
+// behind. None on POSIX.
+std::optional<std::size_t> removal_path_limit();
 
 // True when outer is inner itself or a folder on the way to it, compared as same_path does.
 bool path_leads_to(const std::filesystem::path& outer, const std::filesystem::path& inner);

@@ -17,4 +17,6 @@ std::expected<void, std::string> check_file_name(std::string_view name) {
   return {};
 }
 
+std::optional<std::size_t> removal_path_limit() { return std::nullopt; }
+
 }  // namespace os

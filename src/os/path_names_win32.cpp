@@ -69,4 +69,6 @@ std::expected<void, std::string> check_file_name(std::string_view name) {
   return {};
 }
 
+std::optional<std::size_t> removal_path_limit() { return MAX_PATH - 1; }
+
 }  // namespace os

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/removal_reach.hpp"
 #include "os/path_text.hpp"
 
 namespace engine {
@@ -110,6 +111,40 @@ TEST(ManifestPathRule, AcceptsOnlyPathsInsideTheInstallFolder) {
                               "a\\..", "..", "file.txt:stream"}) {
     EXPECT_FALSE(is_allowed_manifest_path(refused)) << refused;
   }
+}
+
+// "/i/Nolt Bootstrapper.exe", the installed copy, is 24 characters long.
+TEST(RemovalReach, RefusesAnInstallWithAPathPastTheLimitAndNamesIt) {
+  const struct {
+    std::vector<ManifestFile> listed;
+    std::optional<std::size_t> limit;
+    const char* longest;  // nullptr: the install is allowed
+  } cases[] = {
+      {{{"x.bin", 1}}, 24, nullptr},
+      {{{"x.bin", 1}}, 23, "/i/Nolt Bootstrapper.exe"},
+      {{{"abcdefghijklmnopqrstu", 1}}, 24, "/i/abcdefghijklmnopqrstu.part"},
+      {{{"bin/a.dll", 1}, {"deep/deeper/deepest.pak", 0}}, 24, "/i/deep/deeper/deepest.part"},
+      {{{"deep\\deeper\\deepest.pak", 0}}, 27, nullptr},
+      {{{"deep/deeper/deepest.pak", 0}}, std::nullopt, nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto reach = check_removal_reach(os::utf8_path("/i"), c.listed, c.limit);
+    const std::string label = c.listed.back().path + " within " + std::to_string(c.limit.value_or(0));
+    if (!c.longest) {
+      EXPECT_TRUE(reach) << label << ": " << reach.error();
+      continue;
+    }
+    ASSERT_FALSE(reach) << label;
+    EXPECT_NE(reach.error().find(std::string("\"") + c.longest + "\" would be " +
+                                 std::to_string(std::string_view(c.longest).size()) +
+                                 " characters long"),
+              std::string::npos)
+        << reach.error();
+  }
+  // A relative folder is judged where it lies.
+  const auto copy = std::filesystem::current_path() / "Nolt Bootstrapper.exe";
+  EXPECT_TRUE(check_removal_reach({}, {}, copy.native().size()));
+  EXPECT_FALSE(check_removal_reach({}, {}, copy.native().size() - 1));
 }
 
 }  // namespace
