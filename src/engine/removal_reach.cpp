@@ -14,7 +14,10 @@ std::expected<void, std::string> check_removal_reach(const std::filesystem::path
                                                      std::optional<std::size_t> limit) {
   if (!limit) return {};
   std::error_code error;
-  const std::filesystem::path folder = std::filesystem::absolute(install_dir, error);
+  // An empty folder is the current one, which absolute() refuses to name.
+  const std::filesystem::path folder = install_dir.empty()
+                                           ? std::filesystem::current_path(error)
+                                           : std::filesystem::absolute(install_dir, error);
   if (error) return std::unexpected(os::system_error_text(error.value()));
   // Only the longest path counts; nothing is kept per file.
   std::filesystem::path longest;

@@ -129,22 +129,26 @@ TEST(RemovalReach, RefusesAnInstallWithAPathPastTheLimitAndNamesIt) {
   };
   for (const auto& c : cases) {
     const auto reach = check_removal_reach(os::utf8_path("/i"), c.listed, c.limit);
-    const std::string label = c.listed.back().path + " within " + std::to_string(c.limit.value_or(0));
+    const std::string label =
+        c.listed.back().path + " within " + std::to_string(c.limit.value_or(0));
     if (!c.longest) {
       EXPECT_TRUE(reach) << label << ": " << reach.error();
       continue;
     }
     ASSERT_FALSE(reach) << label;
-    EXPECT_NE(reach.error().find(std::string("\"") + c.longest + "\" would be " +
-                                 std::to_string(std::string_view(c.longest).size()) +
-                                 " characters long"),
-              std::string::npos)
+    EXPECT_NE(
+        reach.error().find(std::string("\"") + c.longest + "\" would be " +
+                           std::to_string(std::string_view(c.longest).size()) + " characters long"),
+        std::string::npos)
         << reach.error();
   }
-  // A relative folder is judged where it lies.
-  const auto copy = std::filesystem::current_path() / "Nolt Bootstrapper.exe";
-  EXPECT_TRUE(check_removal_reach({}, {}, copy.native().size()));
-  EXPECT_FALSE(check_removal_reach({}, {}, copy.native().size() - 1));
+  // A relative folder is judged where it lies; no folder is the current one.
+  const auto here = std::filesystem::current_path();
+  const auto copy = (here / "Nolt Bootstrapper.exe").native().size();
+  EXPECT_TRUE(check_removal_reach({}, {}, copy));
+  EXPECT_FALSE(check_removal_reach({}, {}, copy - 1));
+  EXPECT_TRUE(check_removal_reach(os::utf8_path("rel"), {}, copy + 4));
+  EXPECT_FALSE(check_removal_reach(os::utf8_path("rel"), {}, copy + 3));
 }
 
 }  // namespace
