@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "os/path_names.hpp"
 #include "engine/manifest.hpp"
+#include "os/path_names.hpp"
 
 namespace engine {
 

@@ -8,6 +8,7 @@
 
 #include "os/error.hpp"
 #include "os/handle_win32.hpp"
+#include "os/local_memory_win32.hpp"
 #include "os/self.hpp"
 #include "os/utf16_win32.hpp"
 

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "os/process.hpp"
+#include "tests/support/temp_folder.hpp"
 #include "tests/windows/win_support.hpp"
 
 namespace {
@@ -170,7 +171,7 @@ namespace {
 
 // What standard input a detached console tool gets, as the probe in its place writes it.
 std::string probed_input(os::Stream in) {
-  win_test::TempFolder folder;
+  test_support::TempFolder folder;
   const auto report = folder / L"input.txt";
   const std::string probe = win_test::utf8(win_test::own_folder() / L"stdin-probe.exe");
   if (!os::start_detached_raw(probe, "", in, os::Stream::null_device, os::Stream::null_device,
