@@ -7,16 +7,13 @@
 #include <vector>
 
 #include "tests/engine/run_harness.hpp"
+#include "tests/support/manifest_listing.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-engine::Manifest listing(const std::vector<std::string>& paths) {
-  engine::Manifest manifest;
-  for (const auto& path : paths) manifest.files.push_back({path, 4});
-  return manifest;
-}
+using test_support::listing;
 
 // Linux tells every byte of a name apart and counts a name's length in bytes: names that Windows
 // takes for one file, or refuses, are distinct files here.

@@ -7,13 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/manifest_listing.hpp"
+
 namespace {
 
-engine::Manifest listing(const std::vector<std::string>& paths) {
-  engine::Manifest manifest;
-  for (const auto& path : paths) manifest.files.push_back({path, 4});
-  return manifest;
-}
+using test_support::listing;
 
 TEST(WindowsManifestNames, WhatWindowsCannotHoldApart) {
   const std::string n253(253, 'n'), n256(256, 'n'), dll254 = std::string(250, 'n') + ".dll";
