@@ -15,25 +15,11 @@
 #include <vector>
 
 #include "os/ascii_text.hpp"
+#include "os/environment.hpp"
 #include "os/error.hpp"
 #include "os/path_text.hpp"
 
-extern char** environ;
-
 namespace {
-
-// Windows looks variable names up regardless of letter case.
-std::optional<std::string> variable(std::string_view name) {
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string_view text(*entry);
-    const auto equals = text.find('=');
-    if (equals != std::string_view::npos &&
-        os::equal_ignoring_ascii_case(text.substr(0, equals), name)) {
-      return std::string(text.substr(equals + 1));
-    }
-  }
-  return std::nullopt;
-}
 
 // cmd's own variables, used when the environment has none of that name.
 std::optional<std::string> dynamic_variable(std::string_view name) {
@@ -68,12 +54,13 @@ std::optional<std::string> expand(std::string_view line) {
       break;
     }
     const std::string_view name = line.substr(i + 1, close - i - 1);
-    auto value = name.empty() ? std::nullopt : variable(name);
+    auto value = name.empty() ? std::nullopt : os::environment_variable(name);
     if (!value && !name.empty()) value = dynamic_variable(name);
     // Substring and replacement forms (%NAME:~0,2%) and the other dynamic names are not
     // modelled: refuse rather than read them differently from Windows.
     const auto colon = name.find(':');
-    if (!value && colon != std::string_view::npos && variable(name.substr(0, colon))) {
+    if (!value && colon != std::string_view::npos &&
+        os::environment_variable(name.substr(0, colon))) {
       return std::nullopt;
     }
     if (!value && is_unsupported_dynamic(name)) return std::nullopt;
