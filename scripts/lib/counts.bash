@@ -14,3 +14,13 @@ ctest_counts() {
   t=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$line")
   echo "$((t - f)) $f"
 }
+
+# GoogleTest's summary in LOG as "PASSED FAILED SKIPPED"; status 1 when LOG holds none.
+gtest_counts() {
+  local p f s
+  p=$(sed -nE 's/^\[  PASSED  \] ([0-9]+) tests?\..*/\1/p' "$1" | tail -1)
+  f=$(sed -nE 's/^\[  FAILED  \] ([0-9]+) tests?, listed below:.*/\1/p' "$1" | tail -1)
+  s=$(sed -nE 's/^\[  SKIPPED \] ([0-9]+) tests?, listed below:.*/\1/p' "$1" | tail -1)
+  [ -n "$p$f" ] || return 1
+  echo "${p:-0} ${f:-0} ${s:-0}"
+}

@@ -19,6 +19,7 @@
 #include "os/folders.hpp"
 #include "os/process.hpp"
 #include "os/system_tool.hpp"
+#include "tests/support/temp_folder.hpp"
 #include "tests/windows/registry.hpp"
 #include "tests/windows/settings_file.hpp"
 #include "tests/windows/user_folders.hpp"
@@ -40,10 +41,11 @@ std::set<fs::path> entries(const fs::path& folder) {
   return names;
 }
 
+// Made if it is missing: a removal that an older build let through may have taken it.
 fs::path known_folder(const KNOWNFOLDERID& id) {
   wchar_t* raw = nullptr;
   fs::path folder;
-  if (SUCCEEDED(::SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &raw))) folder = raw;
+  if (SUCCEEDED(::SHGetKnownFolderPath(id, KF_FLAG_CREATE, nullptr, &raw))) folder = raw;
   ::CoTaskMemFree(raw);
   return folder;
 }
@@ -63,6 +65,15 @@ std::wstring mixed(std::wstring text) {
     }
   }
   return text;
+}
+
+// NOLT_UNINSTALL_PROGRAM names another build of the program (the release program), else the test
+// build beside this test program.
+fs::path program_under_test() {
+  wchar_t named[MAX_PATH * 4] = {};
+  const DWORD length = ::GetEnvironmentVariableW(L"NOLT_UNINSTALL_PROGRAM", named, MAX_PATH * 4);
+  if (length > 0 && length < MAX_PATH * 4) return fs::path(named);
+  return win_test::own_folder() / L"nolt-bootstrapper.exe";
 }
 
 class WindowsUninstall : public ::testing::Test {
@@ -176,6 +187,95 @@ TEST_F(WindowsUninstall, KnownFoldersAreKeptHoweverTheyAreNamed) {
   for (const auto& file : kept_files) EXPECT_TRUE(fs::exists(file)) << win_test::utf8(file);
   EXPECT_EQ(entries(profile), profile_before);
   EXPECT_EQ(entries(program_files), program_files_before);
+}
+
+// Through the real "--uninstall" of the program under test, Wine's own cmd removing: folder texts
+// that cmd could widen, by wildcards or by expanding a variable inside the removal's value, and
+// the user's folders that are not redirected here leave everything; ordinary texts are removed.
+// The variables such texts name point into the test's own folder, which is also the mode's
+// working folder, so that a removal they widen stays there.
+TEST_F(WindowsUninstall, TextsCmdCouldWidenAndTheUsersOtherFoldersLeaveEverything) {
+  test_support::TempFolder work;
+  const fs::path sandbox_profile = work / L"profile";
+  const fs::path sandbox_drive = work / L"drive";
+  const fs::path favorites = known_folder(FOLDERID_Favorites);
+  const fs::path local_low = known_folder(FOLDERID_LocalAppDataLow);
+  const fs::path program_data = known_folder(FOLDERID_ProgramData);
+  ASSERT_FALSE(favorites.empty() || local_low.empty() || program_data.empty());
+
+  struct Case {
+    std::wstring install_dir;
+    bool kept;
+  };
+  const fs::path percent = user.base() / L"a%b%c";
+  const fs::path ampersand = user.base() / L"a&b";
+  const fs::path turkish = user.base() / L"Oyunlar \u015ei\u015fli";
+  const Case cases[] = {
+      {L"*", true},
+      {L"?", true},
+      {(work / L"Doc*").wstring(), true},
+      {L"%USERPROFILE%", true},
+      {L"!USERPROFILE!", true},
+      {favorites.wstring(), true},
+      {local_low.wstring(), true},
+      {program_data.wstring(), true},
+      {percent.wstring(), false},
+      {ampersand.wstring(), false},
+      {turkish.wstring(), false},
+      // Last: a removal of this text would take the whole drive, and the cases after it with it.
+      {L"%SystemDrive%\\", true},
+  };
+  // "x" is what "?" would match, "Documents" what "Doc*" would.
+  const fs::path kept_files[] = {work / L"x\\file",
+                                 work / L"Documents\\letter.txt",
+                                 sandbox_profile / L"c.txt",
+                                 sandbox_drive / L"d.txt",
+                                 favorites / L"nolt-wtest.url",
+                                 local_low / L"nolt-wtest.dat",
+                                 program_data / L"nolt-wtest.dat"};
+  const auto plant = [&] {
+    for (const auto& file : kept_files) {
+      ASSERT_TRUE(os::create_folders(file.parent_path()) && os::write_file(file, "mine"))
+          << win_test::utf8(file);
+    }
+    for (const auto& folder : {percent, ampersand, turkish}) {
+      ASSERT_TRUE(os::create_folders(folder / L"sub"));
+      ASSERT_TRUE(os::write_file(folder / L"sub\\Nolt.exe", "x"));
+    }
+  };
+  plant();
+  const auto work_before = entries(work.path());
+
+  // One case at a time, everything planted again: a removal that one text widens shows under
+  // that text.
+  for (const auto& c : cases) {
+    SCOPED_TRACE(win_test::utf8(c.install_dir));
+    plant();
+    win_test::store_install_dir(win_test::utf8(c.install_dir));
+    os::Launch launch;
+    launch.program = win_test::utf8(program_under_test());
+    launch.args = {"--uninstall"};
+    launch.in = os::Stream::null_device;
+    launch.working_dir = work.path();
+    launch.extra_env = {{"USERPROFILE", win_test::utf8(sandbox_profile)},
+                        {"SystemDrive", win_test::utf8(sandbox_drive)}};
+    const auto run = os::run_and_wait(launch);
+    ASSERT_TRUE(run) << run.error();
+    EXPECT_EQ(run->status.code, 0);
+    EXPECT_FALSE(fs::exists(shell::config_path()));  // the mode did run
+    if (!c.kept) {
+      EXPECT_TRUE(win_test::gone_within_a_minute(c.install_dir));
+      continue;
+    }
+    // A removal, had one started, is done by now.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    for (const auto& file : kept_files) EXPECT_TRUE(fs::exists(file)) << win_test::utf8(file);
+    EXPECT_EQ(entries(work.path()), work_before);
+  }
+  for (const auto& file : kept_files) {
+    std::error_code ignored;
+    if (!file.wstring().starts_with(work.path().wstring())) fs::remove(file, ignored);
+  }
 }
 
 }  // namespace

@@ -252,6 +252,35 @@ TEST_F(WineRunTest, ListedNamesWindowsCannotHoldApartFailBeforeAnyDownload) {
   EXPECT_EQ(fs::file_size(temp.path() / "linux" / "app.dll"), 9u);
 }
 
+// Wine's and Windows' rd reach no path past 259 characters: an install there could never be
+// removed again, so it is refused before the install folder is made. Linux has no such limit.
+TEST_F(WineRunTest, AFolderTooDeepForTheRemovalFailsBeforeAnythingIsWritten) {
+  serve({{"data.bin", "data"}});
+  fs::path deep = "deep";
+  for (char letter : {'a', 'b', 'c', 'd', 'e'}) deep /= std::string(50, letter);
+  const fs::path folder = temp.path() / "windows" / deep;
+  const std::string windows_folder = wine_test::windows_path(folder.string());
+  ASSERT_GT(windows_folder.size() + std::string("\\data.bin").size(), 259u);
+  const std::size_t asked = server.requests().size();
+  wine_test::ProbeProcess probe(
+      {wine_test::windows_program("run-probe"), windows_folder, server.url("")});
+  const auto output = probe.run();
+  EXPECT_EQ(output.exit_code, 0) << output.text;
+  std::string last = output.text.substr(0, output.text.find_last_not_of('\n') + 1);
+  last = last.substr(last.find_last_of('\n') + 1);
+  const auto event = nlohmann::json::parse(last, nullptr, /*allow_exceptions=*/false);
+  ASSERT_TRUE(event.is_object()) << output.text;
+  EXPECT_EQ(event.value("type", ""), "error") << output.text;
+  EXPECT_NE(event.value("message", "").find("the install folder is too deep"), std::string::npos)
+      << output.text;
+  EXPECT_EQ(server.requests().size(), asked + 1) << "only version.json";
+  EXPECT_FALSE(fs::exists(temp.path() / "windows" / "deep")) << "nothing is made";
+
+  const auto on_linux = run(NOLT_LINUX_RUN_PROBE, (temp.path() / "linux" / deep).string(), {});
+  ASSERT_FALSE(on_linux.empty());
+  EXPECT_EQ(on_linux.back(), R"({"dir":"<dir>","type":"ready"})");
+}
+
 }  // namespace
 
 TEST_F(WineRunTest, CancelDuringAHandshakeThatNeverComes) {
