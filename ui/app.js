@@ -27,7 +27,7 @@
   // Shows the page and settles once what it shows is on the screen; without the host's word, at
   // once. The host shows the page only from the first call. The page waits until it can be drawn
   // whole (for 1.5 s at most): its fonts ready and its logo decoded, and drawn only with its
-  // pixels, never before them. The entrance starts with the reveal, so that it plays on screen.
+  // pixels, never before them.
   const DRAWABLE_WAIT_MS = 1500;
   const drawable = () => {
     const logo = document.querySelector(".logo");
@@ -39,9 +39,18 @@
     const ready = Promise.all(waits.map((wait) => Promise.resolve(wait).catch(() => {})));
     return Promise.race([ready, new Promise((r) => setTimeout(r, DRAWABLE_WAIT_MS))]);
   };
+  // The entrance is held at its first frame until that frame is on the screen, which on a busy
+  // machine comes a few hundred milliseconds after the reveal; a host that is slower than this
+  // to answer sees it play all the same.
+  const ENTRANCE_HOLD_MS = 1000;
   const onScreen = () => {
-    const revealed = drawable().then(() => document.body.classList.add("is-revealed"));
-    return typeof T.onScreen === "function" ? revealed.then(() => T.onScreen()) : Promise.resolve();
+    const body = document.body;
+    const revealed = drawable().then(() => body.classList.add("is-revealed", "is-entering"));
+    const shown = typeof T.onScreen === "function" ? revealed.then(() => T.onScreen()) : Promise.resolve();
+    const play = () => body.classList.remove("is-entering");
+    revealed.then(() => Promise.race([shown, new Promise((r) => setTimeout(r, ENTRANCE_HOLD_MS))]))
+      .then(play, play);
+    return shown;
   };
 
   const byId = (id) => document.getElementById(id);

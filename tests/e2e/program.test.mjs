@@ -211,7 +211,7 @@ describe('the whole program', () => {
   // printed, the entrance's among them.
   test('the first frame shows the whole page', async () => {
     const raw = path.join(world.top, 'entrance.ppm');
-    const recording = execFileAsync(path.join(bin, 'e2e-first-frame'), ['Nolt Bootstrapper', raw, '90000', '1000'],
+    const recording = execFileAsync(path.join(bin, 'e2e-first-frame'), ['Nolt Bootstrapper', raw, '90000', '2500'],
       { encoding: 'utf8' });
     const app = await startUnderDriver({ program: world.program, dir: world.top, env: world.env });
     try {
@@ -245,6 +245,10 @@ describe('the whole program', () => {
       for (const f of seen) {
         assert.ok(f.logo >= 0.5 * f.ground && f.name >= 0.5 * f.ground, `the background without the column: ${figures}`);
       }
+      // The entrance plays on screen: its first frame there is short of the settled look, later
+      // ones reach it.
+      assert.ok(seen[0].ground < 0.8, `the entrance was over before it reached the screen: ${figures}`);
+      assert.ok(seen.some((f) => f.ground >= 0.95), `the entrance never settled on screen: ${figures}`);
       execFileSync('convert', [raw, shot('0-entrance-first-frame')]);
     } finally {
       await app.close();

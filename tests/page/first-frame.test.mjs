@@ -92,6 +92,25 @@ const entrance = (page) => page.evaluate(() => ({
   asked: window.__fake.calls.some((c) => c.name === "onScreen"),
 }));
 
+// The play state of each layer's entrance.
+const entranceStates = (page) => page.evaluate(() => [".bg", ".titlebar", ".shell"].map((selector) =>
+  document.querySelector(selector).getAnimations().map((a) => a.playState).join(" ")));
+
+// The first frame reaches the screen well after the reveal on a busy machine; the entrance waits
+// for it there, so that it is seen, but not for a host that is slow to tell.
+test("the entrance is held at its first frame until the host says it is on the screen", async () => {
+  for (const answered of [true, false]) {
+    const page = await fresh(HELD);
+    await asked(page);
+    await tick(page, 999);
+    assert.deepEqual(await entranceStates(page), ["paused", "paused", "paused"], `answered: ${answered}`);
+    if (answered) await answerLater(page, "onScreen", true, null);
+    else await tick(page, 1);
+    await settle(page);
+    assert.deepEqual(await entranceStates(page), ["running", "running", "running"], `answered: ${answered}`);
+  }
+});
+
 test("the entrance waits for the logo to be decoded, then plays while the host is asked", async () => {
   const { page, release } = await withHeldLogo();
   await tick(page, 1000);
