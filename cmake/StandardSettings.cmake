@@ -21,6 +21,12 @@ if(NOLT_FUZZ)
     -fno-omit-frame-pointer -Wno-unused-command-line-argument)
   target_link_options(nolt_settings INTERFACE -fsanitize=address,undefined)
 endif()
+# The tested builds carry line tables and function names only (-g1): stack traces and sanitizer
+# reports keep their lines, and each compile takes about a quarter less time than with -g.
+foreach(language C CXX)
+  string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_${language}_FLAGS_RELWITHDEBINFO
+    "${CMAKE_${language}_FLAGS_RELWITHDEBINFO}")
+endforeach()
 # The release build is what users download: compiled as the tested RelWithDebInfo builds are (so
 # users get the code the tests ran, and the compiler cache serves both), then linked without
 # debug information or symbol table.
