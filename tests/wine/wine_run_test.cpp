@@ -184,6 +184,13 @@ fs::path wine_drive_c() {
   return fs::path(std::getenv("HOME")) / ".wine" / "drive_c";
 }
 
+// The last event line a probe printed, parsed; a discarded value when it is not JSON.
+nlohmann::json last_event(const std::string& text) {
+  std::string last = text.substr(0, text.find_last_not_of('\n') + 1);
+  last = last.substr(last.find_last_of('\n') + 1);
+  return nlohmann::json::parse(last, nullptr, /*allow_exceptions=*/false);
+}
+
 // The Windows run-probe has no UTF-8 manifest, so its narrow argument list is in the ANSI code
 // page, where the quotes and Turkish letters have no form; it must take the folder as Windows
 // gives it and install exactly there.
@@ -196,10 +203,7 @@ TEST_F(WineRunTest, InstallsIntoAFolderOutsideTheCodePage) {
   wine_test::ProbeProcess probe({wine_test::windows_program("run-probe"), folder, server.url("")});
   const auto output = probe.run();
   EXPECT_EQ(output.exit_code, 0) << output.text;
-  std::string last = output.text.substr(0, output.text.find_last_not_of('\n') + 1);
-  last = last.substr(last.find_last_of('\n') + 1);
-  EXPECT_EQ(nlohmann::json::parse(last, nullptr, /*allow_exceptions=*/false),
-            (nlohmann::json{{"dir", folder}, {"type", "ready"}}))
+  EXPECT_EQ(last_event(output.text), (nlohmann::json{{"dir", folder}, {"type", "ready"}}))
       << output.text;
   std::ifstream in(user_folder / "Oyunlar" / "Nolt \u2018beta\u2019" / "a.bin", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "aaaa");
@@ -227,9 +231,7 @@ TEST_F(WineRunTest, ListedNamesWindowsCannotHoldApartFailBeforeAnyDownload) {
                                    wine_test::windows_path(folder.string()), server.url("")});
     const auto output = probe.run();
     EXPECT_EQ(output.exit_code, 0) << output.text;
-    std::string last = output.text.substr(0, output.text.find_last_not_of('\n') + 1);
-    last = last.substr(last.find_last_of('\n') + 1);
-    const auto event = nlohmann::json::parse(last, nullptr, /*allow_exceptions=*/false);
+    const auto event = last_event(output.text);
     ASSERT_TRUE(event.is_object()) << output.text;
     EXPECT_EQ(event.value("type", ""), "error") << output.text;
     const std::string message = event.value("message", "");
@@ -266,9 +268,7 @@ TEST_F(WineRunTest, AFolderTooDeepForTheRemovalFailsBeforeAnythingIsWritten) {
       {wine_test::windows_program("run-probe"), windows_folder, server.url("")});
   const auto output = probe.run();
   EXPECT_EQ(output.exit_code, 0) << output.text;
-  std::string last = output.text.substr(0, output.text.find_last_not_of('\n') + 1);
-  last = last.substr(last.find_last_of('\n') + 1);
-  const auto event = nlohmann::json::parse(last, nullptr, /*allow_exceptions=*/false);
+  const auto event = last_event(output.text);
   ASSERT_TRUE(event.is_object()) << output.text;
   EXPECT_EQ(event.value("type", ""), "error") << output.text;
   EXPECT_NE(event.value("message", "").find("the install folder is too deep"), std::string::npos)
