@@ -1,7 +1,7 @@
 #include "engine/manifest_names.hpp"
 
+#include <algorithm>
 #include <cstddef>
-#include <map>
 #include <string_view>
 #include <vector>
 
@@ -36,10 +36,20 @@ std::expected<void, std::string> check_names(std::string_view path,
 }  // namespace
 
 std::expected<void, std::string> check_manifest_names(const Manifest& manifest) {
-  // Each path as the keys of its names, as this file system tells names apart; and where each
-  // listed file and each folder on the way to one came from.
-  std::map<std::vector<std::string>, std::size_t> files;
-  std::map<std::vector<std::string>, std::size_t> folders;
+  // Each listed path and each folder on the way to one, as the keys of its names (as this file
+  // system tells names apart) in one text, with the listed file it came from: a few dozen bytes
+  // per file for the time of the check.
+  struct Entry {
+    std::size_t offset = 0;
+    std::size_t size = 0;
+    std::size_t index = 0;  // for a folder, the listed file it was first seen on the way to
+    bool file = false;
+  };
+  std::string text;
+  std::vector<Entry> entries;
+  std::vector<std::size_t> ends;
+  std::size_t previous_offset = 0;
+  std::size_t previous_folders_size = 0;
   for (std::size_t i = 0; i < manifest.files.size(); ++i) {
     const std::string& path = manifest.files[i].path;
     std::vector<std::string_view> names = os::path_names(path);
@@ -47,30 +57,66 @@ std::expected<void, std::string> check_manifest_names(const Manifest& manifest) 
     if (names.empty()) continue;
     if (auto usable = check_names(path, names); !usable) return usable;
 
-    std::vector<std::string> keys;
+    const std::size_t offset = text.size();
+    ends.clear();
     for (const std::string_view name : names) {
-      keys.push_back(os::path_name_key(os::stored_file_name(name)));
+      text += os::path_name_key(os::stored_file_name(name));
+      text += '/';  // in no name, so a shared start that ends with it is a shared folder
+      ends.push_back(text.size() - offset);
     }
-    if (const auto same = files.find(keys); same != files.end()) {
-      return std::unexpected(std::string(PREFIX) + "the paths " +
-                             in_quotes(manifest.files[same->second].path) + " and " +
-                             in_quotes(path) + " name the same file");
+    const std::string_view key = std::string_view(text).substr(offset);
+    const std::size_t folders_size = ends.size() > 1 ? ends[ends.size() - 2] : 0;
+    // The folders this path shares with the previous one are in already; listed files mostly
+    // come folder by folder.
+    const std::string_view previous =
+        std::string_view(text).substr(previous_offset, previous_folders_size);
+    std::size_t shared = 0;
+    while (shared < folders_size && shared < previous.size() && key[shared] == previous[shared]) {
+      ++shared;
     }
-    if (const auto folder = folders.find(keys); folder != folders.end()) {
-      return std::unexpected(std::string(PREFIX) + "the path " + in_quotes(path) +
-                             " is listed as a file and as the folder of " +
-                             in_quotes(manifest.files[folder->second].path));
+    for (std::size_t n = 0; n + 1 < ends.size(); ++n) {
+      if (ends[n] > shared) entries.push_back({offset, ends[n], i, false});
     }
-    files.emplace(keys, i);
-    while (keys.pop_back(), !keys.empty()) {
-      if (const auto file = files.find(keys); file != files.end()) {
-        return std::unexpected(std::string(PREFIX) + "the path " +
-                               in_quotes(manifest.files[file->second].path) +
-                               " is listed as a file and as the folder of " + in_quotes(path));
-      }
-      if (!folders.emplace(keys, i).second) break;  // the folders above it are in already
-    }
+    entries.push_back({offset, key.size(), i, true});
+    previous_offset = offset;
+    previous_folders_size = folders_size;
   }
+
+  const auto key_of = [&](const Entry& entry) {
+    return std::string_view(text).substr(entry.offset, entry.size);
+  };
+  std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+    const std::string_view key_a = key_of(a), key_b = key_of(b);
+    return key_a != key_b ? key_a < key_b : a.index < b.index;
+  });
+  // Of all the paths that clash, the one met first when the listing is read in its order.
+  std::size_t met_at = manifest.files.size();
+  std::string clash;
+  for (auto group = entries.begin(); group != entries.end();) {
+    const auto group_end = std::find_if(
+        group, entries.end(), [&](const Entry& entry) { return key_of(entry) != key_of(*group); });
+    const Entry* first_file = nullptr;
+    const Entry* second_file = nullptr;
+    const Entry* folder = nullptr;  // each the earliest of its kind: the group is in list order
+    for (auto entry = group; entry != group_end; ++entry) {
+      const Entry*& slot = !entry->file ? folder : first_file == nullptr ? first_file : second_file;
+      if (slot == nullptr) slot = &*entry;
+    }
+    if (second_file != nullptr && second_file->index < met_at) {
+      met_at = second_file->index;
+      clash = "the paths " + in_quotes(manifest.files[first_file->index].path) + " and " +
+              in_quotes(manifest.files[second_file->index].path) + " name the same file";
+    }
+    if (first_file != nullptr && folder != nullptr &&
+        std::max(first_file->index, folder->index) < met_at) {
+      met_at = std::max(first_file->index, folder->index);
+      clash = "the path " + in_quotes(manifest.files[first_file->index].path) +
+              " is listed as a file and as the folder of " +
+              in_quotes(manifest.files[folder->index].path);
+    }
+    group = group_end;
+  }
+  if (!clash.empty()) return std::unexpected(std::string(PREFIX) + clash);
   return {};
 }
 

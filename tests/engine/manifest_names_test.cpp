@@ -34,6 +34,12 @@ TEST(ManifestNames, WhatThisFileSystemCannotHoldApart) {
       {{"d", "d/x"}, p + "the path \"d\" is listed as a file and as the folder of \"d/x\""},
       {{"d/x/y", "d/x"}, p + "the path \"d/x\" is listed as a file and as the folder of \"d/x/y\""},
       {{"d/x", "d/y", "d"}, p + "the path \"d\" is listed as a file and as the folder of \"d/x\""},
+      {{"a/x", "b/y", "a/z", "a"},
+       p + "the path \"a\" is listed as a file and as the folder of \"a/x\""},
+      // Of two clashes, the one the listing meets first.
+      {{"p/q", "x", "x", "p"}, p + "the paths \"x\" and \"x\" name the same file"},
+      {{"p/q", "p", "x", "x"},
+       p + "the path \"p\" is listed as a file and as the folder of \"p/q\""},
       {{"ok", n253},
        p + "the path \"" + n253 + "\" cannot be downloaded: its temporary name \"" + n253 +
            ".part\" is longer than 255 bytes"},
