@@ -12,6 +12,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -168,9 +169,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: e2e-first-frame WINDOW OUT.ppm TIMEOUT_MS [RECORD_MS]\n");
     return 1;
   }
-  Display* display = XOpenDisplay(nullptr);
+  // Seen once on a loaded machine: the display refused this client at once. It is asked again
+  // for a few seconds, the window's wait having the same start.
+  Display* display = nullptr;
+  int open_error = 0;
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    errno = 0;
+    display = XOpenDisplay(nullptr);
+    if (display != nullptr) break;
+    open_error = errno;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
   if (display == nullptr) {
-    std::fprintf(stderr, "e2e-first-frame: cannot open the display\n");
+    std::fprintf(stderr, "e2e-first-frame: cannot open the display %s: %s\n", XDisplayName(nullptr),
+                 std::strerror(open_error));
     return 1;
   }
   XSetErrorHandler(ignore_errors);

@@ -213,6 +213,9 @@ describe('the whole program', () => {
     const raw = path.join(world.top, 'entrance.ppm');
     const recording = execFileAsync(path.join(bin, 'e2e-first-frame'), ['Nolt Bootstrapper', raw, '90000', '2500'],
       { encoding: 'utf8' });
+    // A recorder that fails at once fails this test where it is awaited, with the program closed,
+    // not as a stray rejection that leaves the program running into the next test.
+    recording.catch(() => {});
     const app = await startUnderDriver({ program: world.program, dir: world.top, env: world.env });
     try {
       // The page's own rendering of the start view, once the entrance is over, is the settled
