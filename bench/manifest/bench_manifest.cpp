@@ -9,6 +9,8 @@
 
 #include "engine/boot_event.hpp"
 #include "engine/manifest.hpp"
+#include "engine/manifest_names.hpp"
+#include "engine/run.hpp"
 
 namespace {
 
@@ -67,6 +69,20 @@ int main() {
   std::printf("nlohmann::json::parse: %8.1f MB/s  (%.2f ms, best of 15)\n", megabytes / theirs,
               theirs * 1e3);
   std::printf("ratio: parse_manifest is %.2fx nlohmann\n", theirs / ours);
+
+  // The checks every run makes of the listed paths before it touches the disk.
+  const auto manifest = engine::parse_manifest(text);
+  if (!manifest) return 1;
+  const double paths = best_seconds(15, [&] {
+    if (!engine::check_manifest_paths(*manifest)) std::exit(1);
+  });
+  const double names = best_seconds(15, [&] {
+    if (!engine::check_manifest_names(*manifest)) std::exit(1);
+  });
+  std::printf("check_manifest_paths: %.2f ms, %.0f ns per file (best of 15)\n", paths * 1e3,
+              paths / static_cast<double>(files) * 1e9);
+  std::printf("check_manifest_names: %.2f ms, %.0f ns per file (best of 15)\n", names * 1e3,
+              names / static_cast<double>(files) * 1e9);
 
   constexpr int EVENTS = 1'000'000;
   std::size_t bytes = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -38,34 +39,45 @@ std::expected<void, std::string> check_names(std::string_view path,
 std::expected<void, std::string> check_manifest_names(const Manifest& manifest) {
   // Each listed path and each folder on the way to one, as the keys of its names (as this file
   // system tells names apart) in one text, with the listed file it came from: a few dozen bytes
-  // per file for the time of the check.
+  // per file for the time of the check. Entries are ordered by a hash of their key first, so
+  // that the sort compares numbers and compares texts only where two hashes meet. 32 bits reach
+  // far beyond the text and the count of a version file of MAX_MANIFEST_BYTES.
   struct Entry {
-    std::size_t offset = 0;
-    std::size_t size = 0;
-    std::size_t index = 0;  // for a folder, the listed file it was first seen on the way to
+    std::uint64_t hash = 0;
+    std::uint32_t offset = 0;
+    std::uint32_t size = 0;
+    std::uint32_t index = 0;  // for a folder, the listed file it was first seen on the way to
     bool file = false;
   };
+  constexpr std::uint64_t FNV_OFFSET = 14695981039346656037ull;
+  constexpr std::uint64_t FNV_PRIME = 1099511628211ull;
   std::string text;
   std::vector<Entry> entries;
-  std::vector<std::size_t> ends;
+  entries.reserve(manifest.files.size() + 1);  // one each, and a folder where the folder changes
+  std::vector<std::string_view> names;         // of one path, "." left out
   std::size_t previous_offset = 0;
   std::size_t previous_folders_size = 0;
   for (std::size_t i = 0; i < manifest.files.size(); ++i) {
     const std::string& path = manifest.files[i].path;
-    std::vector<std::string_view> names = os::path_names(path);
-    std::erase(names, std::string_view("."));
+    names.clear();
+    for (std::size_t start = 0, at = 0; at <= path.size(); ++at) {
+      if (at < path.size() && !os::is_path_separator(path[at])) continue;
+      const std::string_view name = std::string_view(path).substr(start, at - start);
+      if (!name.empty() && name != ".") names.push_back(name);
+      start = at + 1;
+    }
     if (names.empty()) continue;
     if (auto usable = check_names(path, names); !usable) return usable;
 
     const std::size_t offset = text.size();
-    ends.clear();
     for (const std::string_view name : names) {
       text += os::path_name_key(os::stored_file_name(name));
       text += '/';  // in no name, so a shared start that ends with it is a shared folder
-      ends.push_back(text.size() - offset);
     }
     const std::string_view key = std::string_view(text).substr(offset);
-    const std::size_t folders_size = ends.size() > 1 ? ends[ends.size() - 2] : 0;
+    const std::size_t last_folder_end = key.rfind('/', key.size() - 2);
+    const std::size_t folders_size =
+        last_folder_end == std::string_view::npos ? 0 : last_folder_end + 1;
     // The folders this path shares with the previous one are in already; listed files mostly
     // come folder by folder.
     const std::string_view previous =
@@ -74,10 +86,14 @@ std::expected<void, std::string> check_manifest_names(const Manifest& manifest) 
     while (shared < folders_size && shared < previous.size() && key[shared] == previous[shared]) {
       ++shared;
     }
-    for (std::size_t n = 0; n + 1 < ends.size(); ++n) {
-      if (ends[n] > shared) entries.push_back({offset, ends[n], i, false});
+    std::uint64_t hash = FNV_OFFSET;
+    for (std::size_t at = 0; at < key.size(); ++at) {
+      hash = (hash ^ static_cast<unsigned char>(key[at])) * FNV_PRIME;
+      const std::size_t end = at + 1;
+      if (key[at] != '/' || (end != key.size() && end <= shared)) continue;
+      entries.push_back({hash, static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(end),
+                         static_cast<std::uint32_t>(i), end == key.size()});
     }
-    entries.push_back({offset, key.size(), i, true});
     previous_offset = offset;
     previous_folders_size = folders_size;
   }
@@ -86,6 +102,7 @@ std::expected<void, std::string> check_manifest_names(const Manifest& manifest) 
     return std::string_view(text).substr(entry.offset, entry.size);
   };
   std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+    if (a.hash != b.hash) return a.hash < b.hash;
     const std::string_view key_a = key_of(a), key_b = key_of(b);
     return key_a != key_b ? key_a < key_b : a.index < b.index;
   });
@@ -93,8 +110,9 @@ std::expected<void, std::string> check_manifest_names(const Manifest& manifest) 
   std::size_t met_at = manifest.files.size();
   std::string clash;
   for (auto group = entries.begin(); group != entries.end();) {
-    const auto group_end = std::find_if(
-        group, entries.end(), [&](const Entry& entry) { return key_of(entry) != key_of(*group); });
+    const auto group_end = std::find_if(group, entries.end(), [&](const Entry& entry) {
+      return entry.hash != group->hash || key_of(entry) != key_of(*group);
+    });
     const Entry* first_file = nullptr;
     const Entry* second_file = nullptr;
     const Entry* folder = nullptr;  // each the earliest of its kind: the group is in list order
