@@ -26,18 +26,18 @@ const HIT_TEST = `
   }
   const moving = document.getAnimations().some((animation) => {
     const target = animation.effect && animation.effect.target;
-    return animation.playState === 'running' && target && target.contains(node)
+    return ['running', 'paused'].includes(animation.playState) && target && target.contains(node)
       && animation.effect.getComputedTiming().iterations !== Infinity;
   });
   return moving ? null : { x, y, innerWidth };`;
 
-// True once the page has no finite animation or transition under way, after two more frames have
-// been drawn. The countdown's fill and the glides of the bar and the ring follow the countdown and
+// True once the page has no finite animation or transition under way or held to play (the
+// entrance waits paused for its first frame on screen), after two more frames have been drawn. The countdown's fill and the glides of the bar and the ring follow the countdown and
 // the download, not a change of state, and are not waited for.
 const SETTLED = `
   const follows = (animation) => animation.animationName === 'autofill'
     || animation.transitionProperty === 'width' || animation.transitionProperty === '--p';
-  const moving = document.getAnimations().some((animation) => animation.playState === 'running'
+  const moving = document.getAnimations().some((animation) => ['running', 'paused'].includes(animation.playState)
     && !follows(animation) && animation.effect && animation.effect.getComputedTiming().iterations !== Infinity);
   if (moving) return false;
   return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(true))));`;

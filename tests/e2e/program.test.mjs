@@ -70,8 +70,9 @@ async function countdownShot(app) {
   if (countdownTaken) await assertFits(app, 'countdown');
 }
 
-// No transition or entrance under way any more, so that the picture shows the state as it stays.
-const SETTLED_FOR_SHOT = `return !document.getAnimations().some((a) => a.playState === 'running'
+// No transition or entrance under way or held to play, so that the picture shows the state as it
+// stays.
+const SETTLED_FOR_SHOT = `return !document.getAnimations().some((a) => ['running', 'paused'].includes(a.playState)
   && a.effect && a.effect.getComputedTiming().iterations !== Infinity);`;
 
 // A raw error text long enough to need more lines than the error box shows.
@@ -208,10 +209,11 @@ describe('the whole program', () => {
   // with its logo and name is there wherever the background is. Each is judged as a share of its
   // settled look: the background by how far it stands above the dark ground, the logo and the
   // name by their contrast (the orb's glow alone is smooth). The figures of every frame are
-  // printed, the entrance's among them.
+  // printed, the entrance's among them. The recording ends before the countdown's 2200 ms from
+  // the first frame, after which the run's view moves the name.
   test('the first frame shows the whole page', async () => {
     const raw = path.join(world.top, 'entrance.ppm');
-    const recording = execFileAsync(path.join(bin, 'e2e-first-frame'), ['Nolt Bootstrapper', raw, '90000', '2500'],
+    const recording = execFileAsync(path.join(bin, 'e2e-first-frame'), ['Nolt Bootstrapper', raw, '90000', '1800'],
       { encoding: 'utf8' });
     // A recorder that fails at once fails this test where it is awaited, with the program closed,
     // not as a stray rejection that leaves the program running into the next test.
