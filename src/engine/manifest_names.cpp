@@ -59,13 +59,8 @@ std::expected<void, std::string> check_manifest_names(const Manifest& manifest) 
   std::size_t previous_folders_size = 0;
   for (std::size_t i = 0; i < manifest.files.size(); ++i) {
     const std::string& path = manifest.files[i].path;
-    names.clear();
-    for (std::size_t start = 0, at = 0; at <= path.size(); ++at) {
-      if (at < path.size() && !os::is_path_separator(path[at])) continue;
-      const std::string_view name = std::string_view(path).substr(start, at - start);
-      if (!name.empty() && name != ".") names.push_back(name);
-      start = at + 1;
-    }
+    os::path_names(path, names);
+    std::erase(names, std::string_view("."));
     if (names.empty()) continue;
     if (auto usable = check_names(path, names); !usable) return usable;
 

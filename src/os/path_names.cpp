@@ -7,14 +7,19 @@
 
 namespace os {
 
-std::vector<std::string_view> path_names(std::string_view text) {
-  std::vector<std::string_view> names;
+void path_names(std::string_view text, std::vector<std::string_view>& names) {
+  names.clear();
   std::size_t start = 0;
   for (std::size_t i = 0; i <= text.size(); ++i) {
     if (i < text.size() && !is_path_separator(text[i])) continue;
     if (i > start) names.push_back(text.substr(start, i - start));
     start = i + 1;
   }
+}
+
+std::vector<std::string_view> path_names(std::string_view text) {
+  std::vector<std::string_view> names;
+  path_names(text, names);
   return names;
 }
 

@@ -33,6 +33,8 @@ constexpr bool has_control_character(std::string_view text) {
 
 // The names between separators, in order; empty ones (repeated or outer separators) dropped.
 std::vector<std::string_view> path_names(std::string_view text);
+// The same into NAMES, emptied first: a loop over many paths keeps one vector.
+void path_names(std::string_view text, std::vector<std::string_view>& names);
 
 // The name as this platform compares it: two names reach the same entry of a folder exactly when
 // their keys are equal (Windows: the system's upper case; POSIX: the name itself).
